@@ -1,0 +1,53 @@
+#pragma once
+// The process-wide values of the settings file "TarvikVerez.ini". Texts are UTF-8 in
+// memory; integers are held as signed 16-bit values (only the low 16 bits of what the
+// file says are used); flags as booleans. The member initialisers are the defaults.
+#include <cstdint>
+#include <string>
+
+namespace station {
+
+struct Settings {
+    // [USER]
+    std::string name = "-неизвестный пользователь-";
+    std::string machine = "-пресс-";
+    std::string serNum = "1";
+    std::int16_t forceScale = 250;     // FORCE_SCALE, kN at force code 26214, Zone 1
+    std::int16_t lenScale = 100;       // LEN_SCALE, mm over 65535 displacement codes, Zone 1
+    bool lenEnable = false;            // LEN_ENABLE, carried
+    std::int16_t z2ForceScale = 250;   // Z2_FORCE_SCALE
+    std::int16_t z2LenScale = 100;     // Z2_LEN_SCALE
+    bool z2LenEnable = false;          // Z2_LEN_ENABLE, carried
+
+    // [CONFIG]
+    std::string linkPort = "COM1";     // LINK_PORT
+    std::int16_t regTime = 1;          // REG_TIME, carried
+
+    // [LINEAR] force corrections in force codes at 10 %, 50 %, 100 % of full scale
+    std::int16_t flin10 = 0;
+    std::int16_t flin50 = 0;
+    std::int16_t flin100 = 0;
+    bool forceLinEnable = false;
+    std::int16_t z2Flin10 = 0;
+    std::int16_t z2Flin50 = 0;
+    std::int16_t z2Flin100 = 0;
+    bool z2ForceLinEnable = false;
+    // Displacement-channel points: carried, not applied.
+    std::int16_t llin10 = 0;
+    std::int16_t llin50 = 0;
+    std::int16_t llin70 = 0;
+    std::int16_t llin100 = 0;
+    bool lenLinEnable = false;
+    std::int16_t z2Llin10 = 0;
+    std::int16_t z2Llin50 = 0;
+    std::int16_t z2Llin70 = 0;
+    std::int16_t z2Llin100 = 0;
+    bool z2LenLinEnable = false;
+
+    // [SYSTEM]
+    std::int16_t verIniFile = 3;       // VER_INI_FILE: read, never written
+
+    static constexpr std::int16_t kCurrentVersion = 3;
+};
+
+}  // namespace station

@@ -1,0 +1,70 @@
+#pragma once
+// The station's picture of the operator's controls. For every named control it keeps
+// what the window shows: down (pressed, checked, marked), enabled, visible, text and
+// colour. The logic reads and writes these exactly as the handlers act on their
+// controls; the application copies them into the widgets of the same name.
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace station {
+
+enum class Colour {
+    Default,  // the widget's own colour
+    White,    // auto-stop field: normal
+    Yellow,   // auto-stop field: tripped
+    Red,      // auto-stop field: over the limit; warning bar blink
+    Lime,     // lit lamp or plate
+    Silver,   // dark lamp or plate
+};
+
+struct Control {
+    bool down = false;
+    bool enabled = true;
+    bool visible = true;
+    std::string text;
+    Colour colour = Colour::Default;
+};
+
+// Every control the logic knows, by its name in the window.
+#define STATION_PANEL_CONTROLS(X)                                                        \
+    /* drive buttons and the control column */                                          \
+    X(btPlay) X(btStop) X(btBack) X(btEM) X(btPUMP)                                     \
+    X(edAUTOSTOP) X(edAUTOSTOPLen) X(cbAutoStopLenEn)                                    \
+    X(panelHandControl) X(btUp) X(btDown) X(btPLUS) X(btMINUS) X(stHandSpeed)           \
+    X(lbHandSpeedUnit) X(bt10X) X(bt1X) X(bt01X)                                         \
+    /* free loading tab */                                                               \
+    X(btLoopF) X(btLoopL) X(btFREEhand) X(lbCycle) X(lbOff) X(lbSimpleTime)             \
+    X(btSaveToFile)                                                                      \
+    /* menu */                                                                           \
+    X(mnParam) X(mnZ1) X(mnZ2) X(mnNormalMode) X(mnModelMode)                           \
+    /* mode tabs */                                                                      \
+    X(tabGost) X(tabG12801) X(tabFree)                                                   \
+    /* indicators, lamps and plates */                                                   \
+    X(stFORCE) X(stLEN) X(stDIS) X(stSPEEDf) X(stSPEEDl) X(stSPEEDe)                    \
+    X(stFMAXind) X(stDMAXind) X(stCurrR) X(ForceWrn) X(lbLinEN)                          \
+    X(ledRun) X(ledStop) X(ledBack)                                                      \
+    X(stBreak) X(stEndTest) X(stLimit) X(stZeroState)
+
+struct Panel {
+#define STATION_PANEL_MEMBER(name) Control name;
+    STATION_PANEL_CONTROLS(STATION_PANEL_MEMBER)
+#undef STATION_PANEL_MEMBER
+
+    // The five panels of the status bar.
+    std::array<std::string, 5> statusPanels;
+
+    // Visits every control with its name, so a view can bind widgets by objectName.
+    template <typename Visitor>
+    void forEachControl(Visitor&& visit) {
+#define STATION_PANEL_VISIT(name) visit(std::string_view(#name), name);
+        STATION_PANEL_CONTROLS(STATION_PANEL_VISIT)
+#undef STATION_PANEL_VISIT
+    }
+};
+
+// The controls as the main window shows them right after it is built.
+Panel initialPanel();
+
+}  // namespace station

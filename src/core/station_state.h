@@ -1,0 +1,147 @@
+#pragma once
+// The run-time state of the station, one plain record grouped by the subsystem that owns
+// each group. Everything here is read and written on the main thread only.
+#include <array>
+#include <cstdint>
+
+#include "core/clock.h"
+#include "link/link_types.h"
+#include "measure/sample_buffer.h"
+
+namespace station {
+
+enum class TestProgram { None, Gost10180, Gost12801, FreeLoading };
+enum class FreeProgram { None, Simple, Cycle, Hand };
+
+// Test selection and run flags.
+struct RunState {
+    TestProgram testProgram = TestProgram::None;
+    FreeProgram freeProgram = FreeProgram::None;
+    bool testRunning = false;
+    bool recordingEnabled = false;
+    bool testComplete = false;
+    bool specimenBroken = false;
+    bool breakReported = false;
+    std::int32_t testSeconds = 0;
+};
+
+// Load zone and the scales that turn codes into kN and mm.
+struct ZoneState {
+    int loadZone = 1;
+    std::int16_t forceFullScale = 250;         // kN at force code 26214
+    std::int16_t displacementFullScale = 100;  // mm over 65535 displacement codes
+    double forceScale = 250.0 / 26214.0;       // kN per force code
+    double displacementScale = 100.0 / 65535.0;  // mm per displacement code
+};
+
+// The link to the controller and the exchange with it.
+struct ExchangeState {
+    bool trainingMode = false;
+    std::uint8_t trainingTick = 0;
+    bool pendingDriveCommand = false;
+    bool pendingRegulatorRead = false;
+    bool pendingRegulatorWrite = false;
+    bool regulatorWriteSent = false;
+    bool regulatorBlockReceived = false;
+    std::uint8_t regulatorAck = 0x77;  // 0x77: no write acknowledged yet
+    RegulatorBlock regulatorBlockIn{};
+    RegulatorBlock regulatorBlockOut{};
+    ControlWord controlWord{};  // persists between commands
+    bool unloadedFlag = false;
+    std::int32_t linkWatchdog = 0;  // 40 after a reply, lowered by every request; 0 = no link
+    std::int32_t ioCount = 0;
+    std::uint8_t replyCode = 0;
+};
+
+// Measurement processing, the reply time base and the recording.
+struct MeasurementState {
+    static constexpr int kWindow20 = 20;
+    static constexpr int kWindow5 = 5;
+    enum Channel { kForce = 0, kDisplacement = 1, kDeformation = 2 };
+
+    Measurement measurement{};
+    DateTime lastReplyTime{};
+
+    // Reply-interval bookkeeping.
+    std::array<std::uint16_t, kWindow20> intervals{};
+    int intervalIndex = 0;
+    std::uint16_t previousMillisecond = 0;
+    std::int32_t testTimeMs = 0;
+
+    std::int16_t homeDisplacementCode = 0;
+    bool deformationZeroSet = false;
+    std::int32_t deformationZeroCode = 0;
+
+    // Rings per channel (force, displacement, deformation codes).
+    std::array<std::array<std::int32_t, kWindow20>, 3> window20{};
+    std::array<std::array<std::int32_t, kWindow5>, 3> window5{};
+    std::array<std::array<std::int32_t, kWindow20>, 3> differences{};
+    std::array<std::int32_t, 3> previousCodes{};
+    int index20 = 0;
+    int index5 = 0;
+    int indexDifferences = 0;
+
+    double force = 0;
+    double forceAvg20 = 0;
+    double displacement = 0;
+    double deformation = 0;
+    double deformationAvg20 = 0;
+    double forceRate = 0;
+    double displacementRate = 0;
+    double deformationRate = 0;
+
+    std::int32_t forceMaxCode = 0;
+    double forceMax = 0;
+    std::int32_t forcePeakCode = 0;
+    std::int32_t deformationAtMaxCode = 0;
+    double deformationAtMax = 0;
+
+    std::int32_t sampleCount = 0;
+    std::uint8_t sampleSkip = 0;
+    SampleBuffer samples;
+};
+
+// Hand control and auto-stop.
+struct DriveState {
+    double handSpeed = 0;
+    double handSpeedIncrement = 1;
+    std::int16_t handSpeedMax = 25;
+    std::uint8_t handSpeedStep = 1;  // 0: 10x, 1: 1x, 2: 0,1x
+    bool directionUp = false;
+    std::int16_t autoStopForce = 0;
+    std::int16_t autoStopDeformation = 0;
+    bool forceWarning = false;
+    std::int16_t pumpLockSeconds = 0;
+};
+
+// The display tick's own items.
+struct DisplayState {
+    std::int32_t tickCount = 0;
+    bool playLatch = false;
+    bool stopLatch = false;
+    bool backLatch = false;
+    bool upLatch = false;
+    bool downLatch = false;
+    std::uint32_t holdStepTime = 0;
+};
+
+// Test procedure data shared by the three kinds of test.
+struct ProcedureState {
+    int specimenCount = 0;
+    int specimenIndex = 0;
+    double specimenArea = 0;  // mm²
+    std::int32_t holdMs = 0;
+    bool holdActive = false;
+};
+
+struct StationState {
+    RunState run;
+    ZoneState zone;
+    ExchangeState link;
+    MeasurementState measure;
+    DriveState drive;
+    DisplayState display;
+    ProcedureState procedure;
+};
+
+}  // namespace station

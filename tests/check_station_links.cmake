@@ -1,0 +1,18 @@
+# Fails when a program linked only with the station library depends on any shared
+# library beyond the C/C++ runtime (and the sanitizer runtimes in a sanitized build).
+execute_process(COMMAND ldd ${BINARY} OUTPUT_VARIABLE deps RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "ldd failed on ${BINARY}")
+endif()
+string(REPLACE "\n" ";" lines "${deps}")
+set(allowed "linux-vdso|ld-linux|libc\\.so|libm\\.so|libstdc\\+\\+|libgcc_s|libasan|libubsan|libdl\\.so|libpthread|librt\\.so")
+foreach(line IN LISTS lines)
+  string(STRIP "${line}" line)
+  if(line STREQUAL "")
+    continue()
+  endif()
+  if(NOT line MATCHES "${allowed}")
+    message(FATAL_ERROR "station logic links a library beyond the standard library: ${line}")
+  endif()
+endforeach()
+message(STATUS "station logic links only the standard runtime")
