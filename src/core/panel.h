@@ -17,6 +17,8 @@ enum class Colour {
     Red,      // auto-stop field: over the limit; warning bar blink
     Lime,     // lit lamp or plate
     Silver,   // dark lamp or plate
+    Blue,     // chart series F(t)
+    Green,    // chart series D(t)
 };
 
 struct Control {

@@ -20,8 +20,8 @@ struct ChartSeries {
 
 struct LoadChart {
     ChartSeries forceDeformation{Colour::Red, {}};  // srsRed: x deformation mm, y force kN
-    ChartSeries forceTime{Colour::Default, {}};     // srsFT (blue): x time s, y force kN
-    ChartSeries deformationTime{Colour::Lime, {}};  // srsLT (green): x time s, y deformation mm
+    ChartSeries forceTime{Colour::Blue, {}};        // srsFT: x time s, y force kN
+    ChartSeries deformationTime{Colour::Green, {}};  // srsLT: x time s, y deformation mm
 
     // Adds one recorded test point to the three series.
     void addTestPoint(double deformationMm, double forceKn, double timeS);
