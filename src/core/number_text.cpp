@@ -1,0 +1,63 @@
+#include "core/number_text.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+
+namespace station {
+
+double readLenientDecimal(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) {
+        ++pos;
+    }
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    const std::size_t start = pos;
+    bool digits = false;
+    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+        ++pos;
+        digits = true;
+    }
+    if (pos < text.size() && text[pos] == '.') {
+        ++pos;
+        while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+            ++pos;
+            digits = true;
+        }
+    }
+    if (!digits) {
+        return 0.0;
+    }
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(text.data() + start, text.data() + pos, value);
+    if (ec != std::errc() || end == text.data() + start) {
+        return 0.0;  // out of range for a double: not a usable speed
+    }
+    return negative ? -value : value;
+}
+
+// The program never changes LC_NUMERIC from "C" (the application resets it after the
+// toolkit starts), so snprintf writes "." as the decimal point.
+std::string formatNumber(const char* format, double value) {
+    char buffer[64];
+    const int n = std::snprintf(buffer, sizeof buffer, format, value);
+    if (n < 0) {
+        return {};
+    }
+    return std::string(buffer, static_cast<std::size_t>(n) < sizeof buffer ? static_cast<std::size_t>(n) : sizeof buffer - 1);
+}
+
+std::string formatInteger(const char* format, long value) {
+    char buffer[64];
+    const int n = std::snprintf(buffer, sizeof buffer, format, value);
+    if (n < 0) {
+        return {};
+    }
+    return std::string(buffer, static_cast<std::size_t>(n) < sizeof buffer ? static_cast<std::size_t>(n) : sizeof buffer - 1);
+}
+
+}  // namespace station

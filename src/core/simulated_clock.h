@@ -1,0 +1,65 @@
+#pragma once
+// Simulated time for running the station without a wall clock: the platform's clock
+// advances only when told, waits advance it, and the two periodic ticks (10 ms training
+// tick, 100 ms display tick) run in the order real timers would run them. A whole loading
+// in training mode runs in milliseconds of CPU and repeats exactly.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "core/platform.h"
+
+namespace station {
+
+class SimulatedPlatform : public Platform {
+public:
+    // Time zero is this date and time.
+    explicit SimulatedPlatform(DateTime start = {2026, 12, 12, 9, 0, 0, 0});
+
+    DateTime now() const override;
+    std::uint32_t milliseconds() const override { return static_cast<std::uint32_t>(elapsedMs_); }
+    void setSerialExchangeEnabled(bool enabled) override;
+    void wait(int milliseconds) override;
+
+    std::uint64_t elapsedMs() const { return elapsedMs_; }
+    void advanceTo(std::uint64_t elapsedMs);
+    bool serialExchangeEnabled() const { return serialExchangeEnabled_; }
+    // Every enable handshake asked for, in order.
+    const std::vector<bool>& exchangeSwitches() const { return exchangeSwitches_; }
+
+private:
+    DateTime start_;
+    std::uint64_t elapsedMs_ = 0;
+    bool serialExchangeEnabled_ = false;
+    std::vector<bool> exchangeSwitches_;
+};
+
+// Periodic callbacks on simulated time. Like the program's thread timers, each callback
+// runs `period` after the previous one finished (time spent in waits inside a callback
+// delays the next one; a late tick is not made up).
+class SimulatedTimers {
+public:
+    explicit SimulatedTimers(SimulatedPlatform& platform) : platform_(platform) {}
+
+    // The first call happens `firstDelay` from now, then every `period`.
+    void add(int period, int firstDelay, std::function<void()> callback);
+    // Runs every callback that falls due before `elapsedMs`, in time order, and leaves the
+    // clock at `elapsedMs`.
+    void runUntil(std::uint64_t elapsedMs);
+    void runFor(std::uint64_t durationMs) { runUntil(platform_.elapsedMs() + durationMs); }
+    // Runs until the predicate holds after a callback, or the limit passes; tells which.
+    bool runUntil(const std::function<bool()>& done, std::uint64_t limitMs);
+
+private:
+    struct Timer {
+        int period;
+        std::uint64_t due;
+        std::function<void()> callback;
+    };
+    Timer* nextDue();
+
+    SimulatedPlatform& platform_;
+    std::vector<Timer> timers_;
+};
+
+}  // namespace station

@@ -1,0 +1,54 @@
+#include "link/training_mode.h"
+
+#include "link/exchange.h"
+
+namespace station {
+
+void mnModelModeClick(Station& station) {
+    Panel& panel = station.panel;
+    if (panel.mnModelMode.down) {
+        return;
+    }
+    panel.mnModelMode.down = true;
+    panel.mnNormalMode.down = false;
+    station.platform.setSerialExchangeEnabled(false);
+    station.platform.wait(100);
+    station.state.link.trainingTick = 0;
+    station.model.enterTrainingMode();
+    station.state.link.trainingMode = true;
+    station.state.link.pendingDriveCommand = true;
+}
+
+void mnNormalModeClick(Station& station) {
+    Panel& panel = station.panel;
+    if (panel.mnNormalMode.down) {
+        return;
+    }
+    panel.mnNormalMode.down = true;
+    panel.mnModelMode.down = false;
+    station.state.link.trainingMode = false;
+    station.platform.wait(100);
+    station.platform.setSerialExchangeEnabled(true);
+}
+
+void trainingTick(Station& station) {
+    ExchangeState& link = station.state.link;
+    if (!link.trainingMode) {
+        return;
+    }
+    ++link.trainingTick;
+    if (link.trainingTick == 5) {
+        const RequestFrame& request = composeRequest(station);
+        station.model.intake(request.subCommand(), link.controlWord, station.state.run.testSeconds);
+        const auto& modelReply = station.model.reply();
+        Reply reply;
+        reply.code = modelReply.code;
+        reply.payload = modelReply.measurement;
+        processReply(station, reply);
+        link.trainingTick = 0;
+    } else {
+        station.model.step(station.state.run.testSeconds);
+    }
+}
+
+}  // namespace station

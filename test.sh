@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the program and runs every test: once in a normal
+# build and once with the address and undefined-behaviour sanitizers.
+source "$(dirname "${BASH_SOURCE[0]}")/scripts/common.sh"
+install_missing_packages "${required_packages[@]}"
+
+build_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+(cd "$repo_root/build" && ctest --output-on-failure -j"$(nproc)")
+
+build_tree build-asan -DCMAKE_BUILD_TYPE=Debug -DPRESS_SANITIZE=ON -DPRESS_BUILD_BENCH=OFF
+(cd "$repo_root/build-asan" && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$(nproc)")
+
+echo "All tests passed."
