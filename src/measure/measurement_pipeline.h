@@ -1,0 +1,38 @@
+#pragma once
+// From a measurement reply of the controller to values: the deformation relative to the
+// point of contact, the linearized force, short moving averages in kN and mm, rates over
+// the last 20 replies, running maxima, the recorded test points and the chart points.
+// Runs on the main thread once per reply.
+#include <cstdint>
+#include <functional>
+
+#include "config/settings.h"
+#include "core/clock.h"
+#include "core/panel.h"
+#include "core/station_state.h"
+#include "measure/linearization.h"
+#include "measure/load_chart.h"
+
+namespace station {
+
+// Reply-interval bookkeeping, for every reply of any code: the gap to the previous reply,
+// taken modulo one second from the millisecond parts of the reply times, goes into the
+// ring of 20 intervals and into testTimeMs. replyTime is the just-set lastReplyTime.
+void recordReplyInterval(MeasurementState& m, const DateTime& replyTime);
+
+// Processes the measurement already copied into st.measure.measurement. testProgramStep is
+// the per-measurement step of the active test programme (may be empty); it runs after the
+// point has been recorded and the rates computed, before unloadedFlag is updated.
+void processMeasurement(StationState& st, Panel& panel, const Settings& settings, LoadChart& chart,
+                        const std::function<void()>& testProgramStep);
+
+// Run-start reset when the operator's Start is accepted: counters, maxima and the contact
+// point restart, the charts are cleared.
+void resetOnStartPressed(StationState& st, LoadChart& chart);
+
+// Run-start reset when the controller first reports running: the charts restart from the
+// point (0, 0), the recorded points are zeroed and recording begins with entry 0 as that
+// zero point.
+void resetOnControllerRunning(StationState& st, LoadChart& chart);
+
+}  // namespace station
