@@ -5,6 +5,7 @@
 // in training mode runs in milliseconds of CPU and repeats exactly.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/platform.h"
@@ -20,18 +21,40 @@ public:
     std::uint32_t milliseconds() const override { return static_cast<std::uint32_t>(elapsedMs_); }
     void setSerialExchangeEnabled(bool enabled) override;
     void wait(int milliseconds) override;
+    void processPendingEvents() override { ++eventPumps_; }
+    void errorBeep() override { ++errorBeeps_; }
+    void questionBeep() override { ++questionBeeps_; }
+    void warningBox(const std::string& text) override { warnings_.push_back(text); }
+    bool confirmBox(const std::string& text) override {
+        confirmations_.push_back(text);
+        return confirmAnswer_;
+    }
 
     std::uint64_t elapsedMs() const { return elapsedMs_; }
     void advanceTo(std::uint64_t elapsedMs);
     bool serialExchangeEnabled() const { return serialExchangeEnabled_; }
     // Every enable handshake asked for, in order.
     const std::vector<bool>& exchangeSwitches() const { return exchangeSwitches_; }
+    // What the station showed and sounded, in order.
+    const std::vector<std::string>& warnings() const { return warnings_; }
+    const std::vector<std::string>& confirmations() const { return confirmations_; }
+    int errorBeeps() const { return errorBeeps_; }
+    int questionBeeps() const { return questionBeeps_; }
+    int eventPumps() const { return eventPumps_; }
+    // The operator's answer to the next confirmations.
+    void setConfirmAnswer(bool ok) { confirmAnswer_ = ok; }
 
 private:
     DateTime start_;
     std::uint64_t elapsedMs_ = 0;
     bool serialExchangeEnabled_ = false;
     std::vector<bool> exchangeSwitches_;
+    std::vector<std::string> warnings_;
+    std::vector<std::string> confirmations_;
+    int errorBeeps_ = 0;
+    int questionBeeps_ = 0;
+    int eventPumps_ = 0;
+    bool confirmAnswer_ = true;
 };
 
 // Periodic callbacks on simulated time. Like the program's thread timers, each callback

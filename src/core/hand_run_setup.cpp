@@ -1,0 +1,29 @@
+#include "core/hand_run_setup.h"
+
+#include "link/training_mode.h"
+#include "measure/measurement_pipeline.h"
+
+namespace station {
+
+void startTrainingHandRun(Station& station, const char* handSpeedText) {
+    mnModelModeClick(station);
+    StationState& st = station.state;
+    Panel& panel = station.panel;
+    st.run.testProgram = TestProgram::FreeLoading;
+    st.run.freeProgram = FreeProgram::Hand;
+    st.run.testRunning = true;
+    panel.btLoopF.down = true;
+    panel.btLoopL.down = false;
+    panel.btUp.down = true;
+    panel.btDown.down = false;
+    st.drive.directionUp = true;
+    panel.stHandSpeed.text = handSpeedText;
+    panel.btBack.down = false;
+    panel.btStop.down = false;
+    panel.btPlay.down = true;
+    panel.mnParam.enabled = false;
+    resetOnStartPressed(st, station.chart);
+    st.link.pendingDriveCommand = true;
+}
+
+}  // namespace station

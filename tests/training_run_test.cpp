@@ -1,0 +1,157 @@
+// A whole loading in training mode, run on simulated time through the two periodic ticks.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/hand_run_setup.h"
+#include "core/simulated_clock.h"
+#include "link/training_mode.h"
+#include "measure/display_tick.h"
+
+using namespace station;
+
+namespace {
+
+struct TrainingStation {
+    SimulatedPlatform platform;
+    Station station{platform};
+    SimulatedTimers timers{platform};
+
+    // As at start-up: the display timer first, the training timer 5 ms later.
+    TrainingStation() {
+        timers.add(100, 100, [this] { displayTick(station); });
+        timers.add(10, 105, [this] { trainingTick(station); });
+    }
+};
+
+struct RunObservation {
+    std::uint64_t startMs = 0;     // the model first reports running
+    std::uint64_t contactMs = 0;   // the model finds the specimen
+    int peakForceCode = 0;
+    int travelAtCollapse = 0;      // travel when the force first falls below half its peak
+    bool collapsed = false;
+};
+
+// Runs a started hand run in force feedback and watches the model after every tick.
+RunObservation runHandLoading(TrainingStation& ts, const char* speed, std::uint64_t durationMs) {
+    startTrainingHandRun(ts.station, speed);
+    RunObservation obs;
+    const std::uint64_t end = ts.platform.elapsedMs() + durationMs;
+    ts.timers.runUntil(
+        [&] {
+            const TrainingModelState& m = ts.station.model.state();
+            const std::uint64_t now = ts.platform.elapsedMs();
+            if (obs.startMs == 0 && m.running) obs.startMs = now;
+            if (obs.contactMs == 0 && m.contact) obs.contactMs = now;
+            if (m.contact && m.modelForce > obs.peakForceCode) obs.peakForceCode = m.modelForce;
+            if (!obs.collapsed && obs.peakForceCode > 1000 && m.modelForce < obs.peakForceCode / 2) {
+                obs.collapsed = true;
+                obs.travelAtCollapse = m.modelTravel;
+            }
+            return false;
+        },
+        end);
+    return obs;
+}
+
+}  // namespace
+
+TEST(TrainingRun, HandLoadingInForceFeedbackApproachesLoadsAndBreaksTheSpecimen) {
+    auto ts = std::make_unique<TrainingStation>();
+    const RunObservation obs = runHandLoading(*ts, " 5.00", 30000);
+    const MeasurementState& m = ts->station.state.measure;
+
+    // The first request after entering training mode carried the start in force feedback.
+    EXPECT_EQ(ts->station.state.link.controlWord[cw::kMode], kModeStart);
+    EXPECT_EQ(ts->station.state.link.controlWord[cw::kLoop], kLoopForce);
+    EXPECT_EQ(readI16(ts->station.state.link.controlWord, cw::kSpeed), 524);  // 5 kN/s at 250 kN
+
+    ASSERT_NE(obs.startMs, 0u);
+    ASSERT_NE(obs.contactMs, 0u);
+    EXPECT_GE(obs.contactMs - obs.startMs, 2460u);
+    ASSERT_TRUE(obs.collapsed);
+    EXPECT_GT(obs.travelAtCollapse, 250);
+    EXPECT_LE(obs.travelAtCollapse, 280);
+
+    // The station saw it: the display tick started the recording, the pipeline took the
+    // contact point and recorded the curve with its maximum.
+    EXPECT_TRUE(ts->station.state.run.recordingEnabled);
+    EXPECT_TRUE(m.deformationZeroSet);
+    EXPECT_GT(m.sampleCount, 100);
+    const double peakKn = obs.peakForceCode * ts->station.state.zone.forceScale;
+    EXPECT_NEAR(m.forceMax, peakKn, 0.1 * peakKn);
+    EXPECT_GT(m.forceMax, 10.0);
+
+    const SampleBuffer& buf = m.samples;
+    int maxForceN = 0;
+    int indexOfMax = 0;
+    for (int i = 1; i < m.sampleCount; ++i) {
+        ASSERT_GE(buf.timeMs[i], buf.timeMs[i - 1]) << i;
+        if (buf.forceN[i] > maxForceN) {
+            maxForceN = buf.forceN[i];
+            indexOfMax = i;
+        }
+    }
+    EXPECT_NEAR(maxForceN / 1000.0, m.forceMax, 0.05 * m.forceMax);
+    // Loading: force and deformation grow together up to the maximum; then the force falls.
+    EXPECT_GT(indexOfMax, 20);
+    EXPECT_GT(buf.deformationUm[indexOfMax], buf.deformationUm[indexOfMax / 2]);
+    EXPECT_GT(buf.forceN[indexOfMax], 2 * buf.forceN[indexOfMax / 4]);
+    EXPECT_LT(buf.forceN[m.sampleCount - 1], maxForceN / 2);
+    EXPECT_EQ(ts->station.chart.forceDeformation.points.size(), static_cast<std::size_t>(m.sampleCount));
+
+    // The status bar shows the training link alive.
+    EXPECT_NE(ts->station.panel.statusPanels[2].find("СВЯЗЬ-ОК МОДЕЛЬ"), std::string::npos);
+}
+
+TEST(TrainingRun, RunsRepeatExactly) {
+    auto a = std::make_unique<TrainingStation>();
+    auto b = std::make_unique<TrainingStation>();
+    runHandLoading(*a, " 7.50", 20000);
+    runHandLoading(*b, " 7.50", 20000);
+    const MeasurementState& ma = a->station.state.measure;
+    const MeasurementState& mb = b->station.state.measure;
+    ASSERT_EQ(ma.sampleCount, mb.sampleCount);
+    EXPECT_EQ(ma.samples.forceN, mb.samples.forceN);
+    EXPECT_EQ(ma.samples.deformationUm, mb.samples.deformationUm);
+    EXPECT_EQ(ma.samples.timeMs, mb.samples.timeMs);
+}
+
+TEST(TrainingMode, SwitchingInAndOut) {
+    SimulatedPlatform platform;
+    Station station(platform);
+    mnModelModeClick(station);
+    mnModelModeClick(station);  // already checked: nothing happens
+    ASSERT_EQ(platform.exchangeSwitches(), std::vector<bool>{false});
+    EXPECT_TRUE(station.state.link.trainingMode);
+    EXPECT_TRUE(station.panel.mnModelMode.down);
+    EXPECT_FALSE(station.panel.mnNormalMode.down);
+    EXPECT_EQ(station.model.state().modelPosition, -512);
+
+    // The first exchange sends the pending drive command; the model has answered no poll
+    // yet, so only the watchdog and the time base move.
+    for (int i = 0; i < 5; ++i) trainingTick(station);
+    EXPECT_EQ(station.lastRequest.subCommand(), kDriveCommand);
+    EXPECT_EQ(station.state.link.linkWatchdog, 40);
+    EXPECT_EQ(station.state.link.replyCode, 0);
+    EXPECT_EQ(station.state.link.ioCount, 0);
+    for (int i = 0; i < 5; ++i) trainingTick(station);
+    EXPECT_EQ(station.lastRequest.subCommand(), kPoll);
+    EXPECT_EQ(station.state.link.replyCode, kPoll);
+    EXPECT_EQ(station.state.link.ioCount, 1);
+
+    // A regulator read gets no answer from the model: the last poll reply is processed again.
+    station.state.link.pendingRegulatorRead = true;
+    for (int i = 0; i < 5; ++i) trainingTick(station);
+    EXPECT_EQ(station.lastRequest.subCommand(), kRegulatorRead);
+    EXPECT_FALSE(station.state.link.regulatorBlockReceived);
+
+    mnNormalModeClick(station);
+    mnNormalModeClick(station);
+    EXPECT_EQ(platform.exchangeSwitches(), (std::vector<bool>{false, true}));
+    EXPECT_FALSE(station.state.link.trainingMode);
+    const auto requests = station.lastRequest.size;
+    for (int i = 0; i < 10; ++i) trainingTick(station);  // ticks do nothing in normal mode
+    EXPECT_EQ(station.lastRequest.size, requests);
+    EXPECT_EQ(station.lastRequest.subCommand(), kRegulatorRead);
+}
