@@ -1,0 +1,125 @@
+#pragma once
+// The training-mode stand-in for the press controller.
+//
+// In training mode no controller is on the line; this model answers the requests instead.
+// It simulates a position-regulated hydraulic piston that approaches the specimen in
+// displacement control, a specimen that stiffens on contact and fails at a certain travel,
+// a return to the initial position, and the controller's status flags. All quantities are
+// in measurement codes (force code 26214 = force full scale; displacement codes).
+//
+// The training tick runs one model step every 10 ms; on every fifth tick it passes the
+// request just composed to intake(), which answers it and then performs that tick's step.
+// Everything is deterministic: the same requests give the same replies.
+#include <array>
+#include <cstdint>
+
+#include "link/link_types.h"
+#include "link/pseudo_random.h"
+
+namespace station {
+
+// Every item of the model, all 0 when the program starts. The state persists from one
+// period of training mode to the next; entering training mode resets only part of it.
+struct TrainingModelState {
+    // Plant.
+    std::int16_t modelPosition = 0;  // piston position, displacement codes
+    std::int16_t modelForce = 0;     // force on the specimen, force codes
+    std::int16_t modelTravel = 0;    // travel beyond the contact position
+    float stiffness = 0.0F;          // force codes per code of travel
+
+    // Reported values and the drive applied to the piston.
+    std::int32_t forceOut = 0;
+    std::int32_t positionOut = 0;
+    std::int32_t driveOut = 0;
+
+    // The last ControlWord received.
+    std::uint8_t cwMode = 0;
+    std::uint8_t cwLoop = 0;
+    std::int16_t cwSpeed = 0;
+
+    // Regulator.
+    std::int32_t activeLoop = 0;  // 1 force, 2 displacement, 68 approach
+    float gainForce = 0.0F;
+    float gainDisp = 0.0F;
+    float gain = 0.0F;
+    float feedback = 0.0F;
+    float target = 0.0F;
+    float output = 0.0F;
+    float ramp = 0.0F;
+
+    // Controller state.
+    bool running = false;
+    bool stopped = false;
+    bool returning = false;
+    bool fault = false;
+    bool atLimit = false;
+    bool started = false;
+    bool contact = false;
+    bool reinit = false;
+
+    // Millisecond counters and timers.
+    std::int32_t msTick = 0;
+    std::int32_t settleTimer = 0;
+    std::int32_t startCountdown = 0;
+    std::int32_t backoffPulse = 0;
+
+    // Ramp rate and its correction from the measured rate.
+    float speedSet = 0.0F;
+    float lastSpeed = 0.0F;
+    float speedCorr = 0.0F;
+    std::array<float, 3> rateSamples{};
+    std::int32_t sampleIndex = 0;
+    float prevFeedback = 0.0F;
+
+    // Mean regulator output over 100 steps.
+    float outputSum = 0.0F;
+    float outputAverage = 0.0F;
+    std::int32_t averageCount = 0;
+
+    // Status bytes 8 and 9 of the Measurement.
+    std::uint8_t status1 = 0;
+    std::uint8_t status2 = 0;
+};
+
+class TrainingModel {
+public:
+    // The model's reply area: code 0 until the first poll has been answered.
+    struct ModelReply {
+        std::uint8_t code = 0;
+        Measurement measurement{};
+    };
+
+    // Loop number of the approach in displacement control, before contact is found.
+    static constexpr std::int32_t kApproachLoop = 68;
+
+    TrainingModel() = default;
+    // A model that continues from a given state (for example one kept from earlier).
+    explicit TrainingModel(const TrainingModelState& state, std::uint32_t seed = PseudoRandom::kDefaultSeed)
+        : state_(state), random_(seed) {}
+
+    // Entering training mode: the piston goes back below the specimen, the force is
+    // cleared and the regulator gains are set; every other item keeps its value.
+    void enterTrainingMode();
+
+    // An exchange tick: answer the request (a poll fills the reply area with the values of
+    // the previous step, a drive command takes mode, loop and speed; anything else gets no
+    // answer), then perform one step.
+    void intake(std::uint8_t subCommand, const ControlWord& controlWord, std::int32_t testSeconds);
+
+    // One 10 ms step of the controller and the press.
+    void step(std::int32_t testSeconds);
+
+    const ModelReply& reply() const { return reply_; }
+    const TrainingModelState& state() const { return state_; }
+
+private:
+    void fillMeasurementReply();
+    void measureRate();
+    void plantStep(std::int32_t testSeconds);
+
+    TrainingModelState state_{};
+    ModelReply reply_{};
+    PseudoRandom random_{};
+};
+
+}  // namespace station
