@@ -48,6 +48,8 @@ struct Settings {
     std::int16_t verIniFile = 3;       // VER_INI_FILE: read, never written
 
     static constexpr std::int16_t kCurrentVersion = 3;
+
+    bool operator==(const Settings&) const = default;
 };
 
 }  // namespace station
