@@ -4,10 +4,10 @@
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/common.sh"
 install_missing_packages "${required_packages[@]}"
 
-build_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRESS_BUILD_BENCH=ON
 (cd "$repo_root/build" && ctest --output-on-failure -j"$(nproc)")
 
 build_tree build-asan -DCMAKE_BUILD_TYPE=Debug -DPRESS_SANITIZE=ON -DPRESS_BUILD_BENCH=OFF
-(cd "$repo_root/build-asan" && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$(nproc)")
+(cd "$repo_root/build-asan" && ctest --output-on-failure -j"$(nproc)")
 
 echo "All tests passed."

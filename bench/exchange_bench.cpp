@@ -2,6 +2,8 @@
 // step, process the reply through the measurement pipeline) and of the model step alone.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "core/simulated_clock.h"
 #include "core/hand_run_setup.h"
 #include "link/exchange.h"

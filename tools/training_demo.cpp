@@ -27,13 +27,18 @@ int main(int argc, char** argv) {
     startTrainingHandRun(station, " 5.00");
 
     const MeasurementState& m = station.state.measure;
-    double peak = 0;
-    std::uint64_t brokeAt = 0;
+    // The break as the hand programme sees it: the force falls more than 512 codes below
+    // its peak, or the controller reports the break.
+    const auto broken = [&] {
+        const std::int32_t forceNow = readI16(m.measurement, meas::kForce);
+        return m.forcePeakCode - forceNow > 512 || (m.measurement[meas::kStatus2] & kStatusBreak) != 0;
+    };
     const auto wallStart = std::chrono::steady_clock::now();
-    for (std::uint64_t t = 500; t <= 60000; t += 500) {
-        timers.runUntil(platform.elapsedMs() + 500);
+    bool broke = false;
+    while (!broke && platform.elapsedMs() < 60000) {
+        broke = timers.runUntil(broken, platform.elapsedMs() + 500);
         if (!fast) {
-            std::this_thread::sleep_until(wallStart + std::chrono::milliseconds(t));
+            std::this_thread::sleep_until(wallStart + std::chrono::milliseconds(platform.elapsedMs()));
         }
         const std::uint8_t status = m.measurement[meas::kStatus1];
         const char* state = (status & kStatusReturning) ? "return"
@@ -43,17 +48,10 @@ int main(int argc, char** argv) {
         std::printf("%7.1f %9.2f %9.3f %9.3f %13.2f %8d   %s\n", platform.elapsedMs() / 1000.0, m.forceAvg20,
                     m.displacement, m.deformationAvg20, m.forceRate, m.sampleCount, state);
         std::fflush(stdout);
-        if (m.forceMax > peak) {
-            peak = m.forceMax;
-        }
-        if (brokeAt == 0 && peak > 10 && m.force < 0.5 * peak) {
-            brokeAt = platform.elapsedMs();
-            std::printf("The specimen broke: Fmax = %.2f kN at a deformation of %.3f mm.\n", m.forceMax,
-                        m.deformationAtMax);
-        }
-        if (brokeAt != 0 && platform.elapsedMs() >= brokeAt + 1000) {
-            break;
-        }
+    }
+    if (broke) {
+        std::printf("The specimen broke: Fmax = %.2f kN at a deformation of %.3f mm.\n", m.forceMax,
+                    m.deformationAtMax);
     }
     std::printf("Recorded %d test points.\n", m.sampleCount);
     return 0;

@@ -63,12 +63,11 @@ IniDocument IniDocument::parse(std::string_view bytes) {
             break;
         }
         std::string_view text = bytes.substr(0, lf);
-        std::string ending = "\n";
-        if (!text.empty() && text.back() == '\r') {
+        const bool crlf = !text.empty() && text.back() == '\r';
+        if (crlf) {
             text.remove_suffix(1);
-            ending = "\r\n";
         }
-        doc.lines_.push_back(makeLine(std::string(text), std::move(ending)));
+        doc.lines_.push_back(makeLine(std::string(text), crlf ? "\r\n" : "\n"));
         bytes.remove_prefix(lf + 1);
     }
     return doc;
@@ -121,7 +120,10 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
     const auto header = findSection(section);
     if (!header) {
         if (!lines_.empty() && !trim(lines_.back().text).empty()) appendLine("");
-        appendLine("[" + std::string(section) + "]");
+        std::string headerLine(1, '[');
+        headerLine.append(section);
+        headerLine.push_back(']');
+        appendLine(std::move(headerLine));
         appendLine(std::string(key) + "=" + clean);
         return;
     }

@@ -7,15 +7,15 @@ namespace station {
 SimulatedPlatform::SimulatedPlatform(DateTime start) : start_(start) {}
 
 DateTime SimulatedPlatform::now() const {
-    using namespace std::chrono;
-    const sys_days day0 = year_month_day{year{start_.year}, month{static_cast<unsigned>(start_.month)},
-                                         std::chrono::day{static_cast<unsigned>(start_.day)}};
-    const auto t = time_point_cast<milliseconds>(day0) + hours{start_.hour} + minutes{start_.minute} +
-                   seconds{start_.second} + milliseconds{start_.millisecond} +
-                   milliseconds{static_cast<std::int64_t>(elapsedMs_)};
-    const sys_days today = floor<days>(t);
-    const year_month_day ymd{today};
-    const hh_mm_ss clock{t - today};
+    namespace chr = std::chrono;
+    const chr::sys_days day0 = chr::year_month_day{chr::year{start_.year}, chr::month{static_cast<unsigned>(start_.month)},
+                                                   chr::day{static_cast<unsigned>(start_.day)}};
+    const auto t = chr::time_point_cast<chr::milliseconds>(day0) + chr::hours{start_.hour} +
+                   chr::minutes{start_.minute} + chr::seconds{start_.second} + chr::milliseconds{start_.millisecond} +
+                   chr::milliseconds{static_cast<std::int64_t>(elapsedMs_)};
+    const chr::sys_days today = chr::floor<chr::days>(t);
+    const chr::year_month_day ymd{today};
+    const chr::hh_mm_ss clock{t - today};
     DateTime out;
     out.year = static_cast<int>(ymd.year());
     out.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
