@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "link/float_to_int.h"
+#include "core/float_to_int.h"
 
 using namespace station;
 

@@ -1,5 +1,6 @@
 #include "core/number_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -40,24 +41,24 @@ double readLenientDecimal(std::string_view text) {
     return negative ? -value : value;
 }
 
+namespace {
+
 // The program never changes LC_NUMERIC from "C" (the application resets it after the
 // toolkit starts), so snprintf writes "." as the decimal point.
-std::string formatNumber(const char* format, double value) {
+template <typename T>
+std::string formatWith(const char* format, T value) {
     char buffer[64];
     const int n = std::snprintf(buffer, sizeof buffer, format, value);
     if (n < 0) {
         return {};
     }
-    return std::string(buffer, static_cast<std::size_t>(n) < sizeof buffer ? static_cast<std::size_t>(n) : sizeof buffer - 1);
+    return std::string(buffer, std::min(static_cast<std::size_t>(n), sizeof buffer - 1));
 }
 
-std::string formatInteger(const char* format, long value) {
-    char buffer[64];
-    const int n = std::snprintf(buffer, sizeof buffer, format, value);
-    if (n < 0) {
-        return {};
-    }
-    return std::string(buffer, static_cast<std::size_t>(n) < sizeof buffer ? static_cast<std::size_t>(n) : sizeof buffer - 1);
-}
+}  // namespace
+
+std::string formatNumber(const char* format, double value) { return formatWith(format, value); }
+
+std::string formatInteger(const char* format, long value) { return formatWith(format, value); }
 
 }  // namespace station

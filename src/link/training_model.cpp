@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "link/float_to_int.h"
+#include "core/float_to_int.h"
 
 namespace station {
 

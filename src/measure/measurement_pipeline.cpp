@@ -6,6 +6,8 @@
 #include <limits>
 #include <numeric>
 
+#include "core/float_to_int.h"
+
 namespace station {
 
 namespace {
@@ -29,21 +31,6 @@ constexpr std::int32_t kLinearizedLimit = 32767;
 // Unloaded: the press is not at the bottom of its travel and the force is small.
 constexpr std::int32_t kUnloadedDisplacement = -30000;
 constexpr std::int32_t kUnloadedForce = 1024;
-
-// Truncation toward zero of a real value to 32 bits; NaN gives 0 and values beyond the
-// range saturate, so the conversion is always defined.
-std::int32_t truncateToI32(double v) {
-    if (std::isnan(v)) {
-        return 0;
-    }
-    if (v >= 2147483648.0) {
-        return std::numeric_limits<std::int32_t>::max();
-    }
-    if (v <= -2147483649.0) {
-        return std::numeric_limits<std::int32_t>::min();
-    }
-    return static_cast<std::int32_t>(v);
-}
 
 // An index that always addresses a slot of a ring of n.
 int validIndex(int index, int n) { return (index >= 0 && index < n) ? index : 0; }
@@ -144,7 +131,7 @@ void processMeasurement(StationState& st, Panel& panel, const Settings& settings
     if (force5 > m.forcePeakCode) {
         m.forcePeakCode = force5;
     }
-    m.samples.forceN[slot] = truncateToI32(m.force * 1000.0);
+    m.samples.forceN[slot] = truncateToInt32(m.force * 1000.0);
 
     m.displacement = (sumOf(m.window20[C::kDisplacement]) / C::kWindow20) * displacementScale;
     m.deformationAvg20 = (sumOf(m.window20[C::kDeformation]) / C::kWindow20) * displacementScale;
@@ -154,7 +141,7 @@ void processMeasurement(StationState& st, Panel& panel, const Settings& settings
         m.deformationAtMaxCode = deformation5;
         m.deformationAtMax = deformation5 * displacementScale;
     }
-    m.samples.deformationUm[slot] = truncateToI32(m.deformation * 1000.0);
+    m.samples.deformationUm[slot] = truncateToInt32(m.deformation * 1000.0);
     m.samples.timeMs[slot] = m.testTimeMs;
 
     // Recording, thinned out as the run grows and while the drive is stopped.
