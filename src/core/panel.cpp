@@ -31,6 +31,33 @@ Panel initialPanel() {
     p.stLimit.text = "регулятор >> предел";
     p.stZeroState.text = ">>> ИСХОДНОЕ<<<";
     p.tabFree.down = true;  // the tab shown first
+    p.PanelGostResult.visible = false;
+    p.PanelGOST12801.visible = false;
+
+    // Free loading: the simple programme is chosen, nothing is accepted yet.
+    p.btFREEsimple.down = true;
+    p.edFreeSimpleSetForce.text = "100";
+    p.edFreeSimpleSetSpeed.text = "5";
+    p.edFreeSimpleTime.text = "1";
+    p.edFreeCycleSetForceMin.text = "10";
+    p.edFreeCycleSetForceMax.text = "100";
+    p.edFreeCycleCount.text = "5";
+    p.edFreeCycleSetSpeed.text = "5";
+    p.edFreeCyclePauseTime.text = "0";
+    p.edFreeCyclePauseTime.enabled = false;
+    p.checkFreeCyclePauseEn.enabled = false;
+    p.edFREEsize.text = "10";
+    p.edFREEmarka.text = "(...)";
+    p.btFREEclear.enabled = false;
+
+    // Chart: force against time is the view chosen at start.
+    p.btFT.down = true;
+    p.stX.text = "X=999";
+    p.stY.text = "Y=2000";
+
+    p.edGOSTmassa.text = "500";
+    p.edPointLen.text = "100";
+    p.edGOSTdate.text = "01/01/2006";
     return p;
 }
 

@@ -27,6 +27,7 @@ struct Control {
     bool visible = true;
     std::string text;
     Colour colour = Colour::Default;
+    int itemIndex = -1;  // combo boxes: the selected item, -1 for none
 };
 
 // Every control the logic knows, by its name in the window.
@@ -36,13 +37,26 @@ struct Control {
     X(edAUTOSTOP) X(edAUTOSTOPLen) X(cbAutoStopLenEn)                                    \
     X(panelHandControl) X(btUp) X(btDown) X(btPLUS) X(btMINUS) X(stHandSpeed)           \
     X(lbHandSpeedUnit) X(bt10X) X(bt1X) X(bt01X)                                         \
+    /* mode tabs and result panels */                                                    \
+    X(pcMode) X(tabGost) X(tabG12801) X(tabFree)                                         \
+    X(PanelGostResult) X(PanelGOST12801) X(PanelFreeResult)                              \
     /* free loading tab */                                                               \
-    X(btLoopF) X(btLoopL) X(btFREEhand) X(lbCycle) X(lbOff) X(lbSimpleTime)             \
-    X(btSaveToFile)                                                                      \
+    X(btFREEsimple) X(btFREEcycle) X(btFREEhand) X(btLoopF) X(btLoopL)                  \
+    X(panelFreeSimple) X(panelFreeCycle)                                                 \
+    X(edFreeSimpleSetForce) X(edFreeSimpleSetSpeed) X(edFreeSimpleTime)                 \
+    X(edFreeCycleSetForceMin) X(edFreeCycleSetForceMax) X(edFreeCycleCount)             \
+    X(edFreeCycleSetSpeed) X(edFreeCyclePauseTime) X(checkFreeCyclePauseEn)             \
+    X(edFREEsize) X(edFREEmarka) X(btFREEnew) X(btFREEclear)                            \
+    X(lbCycle) X(lbOff) X(lbSimpleTime)                                                  \
+    X(btSaveToFile) X(btLoadFromFile) X(btPrintFile)                                     \
+    /* load chart */                                                                     \
+    X(chrtSignTraces) X(btFT) X(btET) X(btFE) X(stX) X(stY) X(Button2) X(Button3)       \
+    X(btClear)                                                                           \
+    /* GOST tabs: fields with keystroke filters */                                      \
+    X(edGOSTmassa) X(edPointLen) X(edGOSTdate)                                           \
     /* menu */                                                                           \
-    X(mnParam) X(mnZ1) X(mnZ2) X(mnNormalMode) X(mnModelMode)                           \
-    /* mode tabs */                                                                      \
-    X(tabGost) X(tabG12801) X(tabFree)                                                   \
+    X(menuBaseOpen) X(menuExit) X(mnParam) X(menuConfig) X(menuControl)                 \
+    X(mnZ1) X(mnZ2) X(mnNormalMode) X(mnModelMode) X(menuHelp) X(menuAbout)            \
     /* indicators, lamps and plates */                                                   \
     X(stFORCE) X(stLEN) X(stDIS) X(stSPEEDf) X(stSPEEDl) X(stSPEEDe)                    \
     X(stFMAXind) X(stDMAXind) X(stCurrR) X(ForceWrn) X(lbLinEN)                          \
