@@ -1,0 +1,18 @@
+#pragma once
+// Performing the action of a button or menu item: the button's down state changes as a
+// click changes it, then its command runs. The window routes every click through here by
+// the control's name, and the logic performs actions the same way, so a press made by the
+// program behaves exactly as the operator's.
+#include <string_view>
+
+#include "core/station.h"
+
+namespace station {
+
+// By the control's name, as the window knows it. Returns false for a name with no action.
+bool performAction(Station& station, std::string_view controlName);
+
+// By the control itself, for the station's own use: performAction(station, &Panel::btBack).
+void performAction(Station& station, Control Panel::*control);
+
+}  // namespace station

@@ -1,0 +1,14 @@
+#pragma once
+// Reading the numbers the operator typed into the window's fields.
+#include <optional>
+
+#include "core/station.h"
+
+namespace station {
+
+// The whole text of a field as an integer (blanks around it and a sign are accepted).
+// A text that is not an integer (an empty field, for example) shows the conversion-error
+// message and gives nothing: the command that asked stops there.
+std::optional<long> readIntegerField(Station& station, const Control& field);
+
+}  // namespace station

@@ -1,0 +1,34 @@
+#pragma once
+// The operator's control of the press: Start, Stop, Return, Emergency, the pump, hand
+// control of the speed vector, the feedback loop and the load zone, and the auto-stop
+// supervision. No command talks to the controller: each changes the buttons and the state
+// and marks a drive command pending for the next exchange.
+//
+// These are the commands alone; performAction() changes the pressed state first.
+#include "core/station.h"
+
+namespace station {
+
+void btPlayClick(Station& station);
+void btStopClick(Station& station);
+void btBackClick(Station& station);
+void btEMClick(Station& station);
+void btPUMPClick(Station& station);
+void btUpClick(Station& station);
+void btDownClick(Station& station);
+void btPLUSClick(Station& station);
+void btMINUSClick(Station& station);
+void btLoopFClick(Station& station);
+void btLoopLClick(Station& station);
+void bt10XClick(Station& station);
+void bt1XClick(Station& station);
+void bt01XClick(Station& station);
+void btFREEhandClick(Station& station);
+void mnZ1Click(Station& station);
+void mnZ2Click(Station& station);
+
+// Run by the display tick ten times a second: force warning, force and deformation stops
+// and the emergency at 110 % of a threshold.
+void autoStopSupervision(Station& station);
+
+}  // namespace station
