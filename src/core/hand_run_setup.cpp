@@ -1,11 +1,13 @@
 #include "core/hand_run_setup.h"
 
+#include "core/actions.h"
 #include "link/training_mode.h"
 #include "measure/measurement_pipeline.h"
 
 namespace station {
 
 void startTrainingHandRun(Station& station, const char* handSpeedText) {
+    performAction(station, &Panel::mnZ1);
     mnModelModeClick(station);
     StationState& st = station.state;
     Panel& panel = station.panel;

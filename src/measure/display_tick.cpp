@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/number_text.h"
+#include "measure/drive_commands.h"
 #include "measure/measurement_pipeline.h"
 
 namespace station {
@@ -156,6 +157,7 @@ void displayTick(Station& station) {
     showLamps(station);
     followRunFlags(station);
     latchDriveButtons(station);
+    autoStopSupervision(station);
     const std::int32_t tick = st.display.tickCount;
     if (tick == 5 || tick == 10) {
         halfSecondDuties(station);
