@@ -1,0 +1,82 @@
+#pragma once
+// The main window: the station's controls laid out as an instrument panel. The window
+// holds layout and rendering only; every click goes to the station by the control's name
+// and the station's Panel is copied back into the widgets after each command and tick.
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPointer>
+#include <array>
+#include <memory>
+
+#include "core/station.h"
+#include "qt_platform.h"
+
+class QLabel;
+class QGroupBox;
+class QToolButton;
+
+namespace app {
+
+class ChartView;
+class PanelBinder;
+class TKVThredTimer;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // `programDir` is the folder the program runs from (its Res images, help and settings);
+    // empty means the executable's own folder.
+    explicit TMainForm(const QString& programDir = {}, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    station::Station& station() { return station_; }
+    QtPlatform& platform() { return platform_; }
+    PanelBinder& binder() { return *binder_; }
+    ChartView& chart() { return *chart_; }
+    TKVThredTimer& displayTimer() { return *displayTimer_; }
+    TKVThredTimer& trainingTimer() { return *trainingTimer_; }
+
+    // Copies the Panel into the widgets and brings the chart up to date.
+    void applyPanel();
+
+    // The callbacks of the 100 ms and the 10 ms thread timers.
+    void onDisplayTick();
+    void onTrainingTick();
+
+    // The image a drive button was given at start ("play1" ... "down2"); null when the
+    // file could not be read.
+    QPixmap glyph(const QString& name) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildWindow();
+    QWidget* buildIndicators();
+    QWidget* buildModeTabs();
+    QWidget* buildFreeTab();
+    QWidget* buildGostTab();
+    QWidget* buildG12801Tab();
+    QGroupBox* buildResults();
+    QGroupBox* buildControlColumn();
+    QWidget* buildHandControl();
+    void buildMenu();
+    void buildStatusBar();
+    void loadGlyphs();
+    void startStation();
+    void stopStation();
+
+    QString programDir_;
+    QtPlatform platform_;
+    station::Station station_;
+
+    ChartView* chart_ = nullptr;
+    PanelBinder* binder_ = nullptr;
+    std::array<QLabel*, 5> statusPanels_{};
+    std::unique_ptr<TKVThredTimer> displayTimer_;
+    std::unique_ptr<TKVThredTimer> trainingTimer_;
+    std::array<QPixmap, 10> glyphs_;
+    bool stopped_ = false;
+};
+
+}  // namespace app

@@ -1,0 +1,585 @@
+// The main window's widgets and their layout. Every widget the station knows gets its
+// control name as objectName; captions are the window's own texts.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "chart_view.h"
+#include "indicator_widgets.h"
+#include "main_form.h"
+
+namespace app {
+
+namespace {
+
+const QColor kIndicatorYellow(255, 255, 0);
+const QColor kRateSilver(192, 192, 192);
+
+QPushButton* makeButton(const QString& name, const QString& text, QWidget* parent, bool checkable = false) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setCheckable(checkable);
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+QToolButton* makeImageButton(const QString& name, const QString& hint, QWidget* parent, bool checkable) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setToolTip(hint);
+    button->setCheckable(checkable);
+    button->setIconSize(QSize(44, 36));
+    button->setFixedSize(58, 48);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QLineEdit* makeEdit(const QString& name, QWidget* parent, int width, const QString& hint = {}) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setFixedWidth(width);
+    edit->setAlignment(Qt::AlignRight);
+    if (!hint.isEmpty()) {
+        edit->setToolTip(hint);
+    }
+    return edit;
+}
+
+QCheckBox* makeCheck(const QString& name, const QString& text, QWidget* parent) {
+    auto* check = new QCheckBox(text, parent);
+    check->setObjectName(name);
+    return check;
+}
+
+// The emergency button's face: a red mushroom head on a yellow ring.
+QIcon emergencyIcon() {
+    QPixmap pixmap(40, 40);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(90, 90, 0), 1));
+    p.setBrush(QColor(255, 210, 0));
+    p.drawEllipse(QRectF(1, 1, 38, 38));
+    QRadialGradient head(QPointF(16, 15), 16);
+    head.setColorAt(0, QColor(255, 120, 120));
+    head.setColorAt(1, QColor(170, 0, 0));
+    p.setPen(QPen(QColor(90, 0, 0), 1));
+    p.setBrush(head);
+    p.drawEllipse(QRectF(7, 7, 26, 26));
+    return QIcon(pixmap);
+}
+
+QLabel* unitCaption(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text) + 4);
+    return label;
+}
+
+}  // namespace
+
+void TMainForm::buildWindow() {
+    setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("Panel1"));
+    auto* outer = new QHBoxLayout(central);
+    outer->setContentsMargins(6, 6, 6, 4);
+    outer->setSpacing(6);
+
+    auto* left = new QVBoxLayout;
+    left->setSpacing(6);
+    left->addWidget(buildIndicators());
+    auto* work = new QHBoxLayout;
+    work->setSpacing(6);
+    work->addWidget(buildModeTabs());
+    work->addWidget(buildResults(), 1);
+    left->addLayout(work, 1);
+    outer->addLayout(left, 1);
+    outer->addWidget(buildControlColumn());
+    setCentralWidget(central);
+
+    buildMenu();
+    buildStatusBar();
+    setMinimumSize(1240, 740);
+    resize(1280, 800);
+}
+
+QWidget* TMainForm::buildIndicators() {
+    auto* box = new QGroupBox(this);
+    box->setObjectName(QStringLiteral("GroupBox1"));
+    auto* grid = new QGridLayout(box);
+    grid->setContentsMargins(8, 6, 8, 6);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(3);
+
+    struct Channel {
+        const char* caption;
+        const char* value;
+        const char* rate;
+        const char* rateUnit;
+    };
+    const Channel channels[] = {
+        {"Нагрузка, кН", "stFORCE", "stSPEEDf", "кН/с"},
+        {"Перемещение, мм", "stLEN", "stSPEEDl", "мм/с"},
+        {"Деформация, мм", "stDIS", "stSPEEDe", "мм/с"},
+    };
+    int column = 0;
+    for (const Channel& ch : channels) {
+        auto* caption = new QLabel(QString::fromUtf8(ch.caption), box);
+        QFont captionFont = caption->font();
+        captionFont.setBold(true);
+        caption->setFont(captionFont);
+        grid->addWidget(caption, 0, column, 1, 2);
+        QLabel* value = makeIndicator(QString::fromLatin1(ch.value), 26, kIndicatorYellow, box);
+        value->setText(QStringLiteral("   0.000"));
+        value->setMinimumSize(value->fontMetrics().horizontalAdvance(QStringLiteral(" -0000.000")) + 14, 52);
+        grid->addWidget(value, 1, column, 1, 2);
+        QLabel* rate = makeIndicator(QString::fromLatin1(ch.rate), 12, kRateSilver, box);
+        rate->setText(QStringLiteral("    0.00"));
+        rate->setMinimumSize(rate->fontMetrics().horizontalAdvance(QStringLiteral(" -00000.00")) + 10, 24);
+        grid->addWidget(rate, 2, column, Qt::AlignLeft);
+        grid->addWidget(unitCaption(QString::fromUtf8(ch.rateUnit), box), 2, column + 1, Qt::AlignLeft);
+        column += 2;
+        if (column == 2) {
+            // The force warning bar stands beside the force indicator, the linearization
+            // mark under it.
+            auto* warn = makeLamp(QStringLiteral("ForceWrn"), 10, 52, box);
+            warn->setToolTip(QStringLiteral("предупреждение: 90 % авто-стопа по нагрузке"));
+            grid->addWidget(warn, 1, column);
+            auto* lin = makeCaption(QStringLiteral("лин."), box, QStringLiteral("lbLinEN"));
+            lin->setStyleSheet(QStringLiteral("color: #0000c0; font-weight: bold;"));
+            grid->addWidget(lin, 0, column, 1, 1, Qt::AlignLeft);
+            column += 1;
+        }
+    }
+
+    // Maxima of the run and the stress at the force maximum.
+    auto* maxima = new QGridLayout;
+    maxima->setHorizontalSpacing(4);
+    maxima->setVerticalSpacing(3);
+    struct Maximum {
+        const char* caption;
+        const char* name;
+        const char* unit;
+    };
+    const Maximum rows[] = {
+        {"Fmax=", "stFMAXind", "кН"}, {"Dmax=", "stDMAXind", "мм"}, {"Rmax=", "stCurrR", "Н/мм.кв"}};
+    int row = 0;
+    for (const Maximum& m : rows) {
+        auto* caption = new QLabel(QString::fromLatin1(m.caption), box);
+        QFont bold = caption->font();
+        bold.setBold(true);
+        caption->setFont(bold);
+        maxima->addWidget(caption, row, 0, Qt::AlignRight);
+        QLabel* value = makeIndicator(QString::fromLatin1(m.name), 12, kIndicatorYellow, box);
+        value->setText(QStringLiteral("0"));
+        value->setMinimumSize(value->fontMetrics().horizontalAdvance(QStringLiteral("-00000.000")) + 12, 24);
+        maxima->addWidget(value, row, 1);
+        maxima->addWidget(unitCaption(QString::fromUtf8(m.unit), box), row, 2);
+        ++row;
+    }
+    box->findChild<QLabel*>(QStringLiteral("stCurrR"))->setToolTip(QStringLiteral("Н/мм.кв"));
+    grid->addLayout(maxima, 0, column, 3, 1, Qt::AlignVCenter);
+    grid->setColumnStretch(column + 1, 1);
+
+    // The four message plates in one strip under the indicators.
+    auto* plates = new QHBoxLayout;
+    plates->setSpacing(6);
+    plates->addWidget(makePlate(QStringLiteral("stBreak"), QStringLiteral("образец разрушен"), box));
+    plates->addWidget(makePlate(QStringLiteral("stEndTest"), QStringLiteral("испытание завершено"), box));
+    plates->addWidget(makePlate(QStringLiteral("stLimit"), QStringLiteral("регулятор >> предел"), box));
+    plates->addWidget(makePlate(QStringLiteral("stZeroState"), QStringLiteral(">>> ИСХОДНОЕ<<<"), box));
+    grid->addLayout(plates, 3, 0, 1, column + 2);
+    return box;
+}
+
+QWidget* TMainForm::buildModeTabs() {
+    auto* tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("pcMode"));
+    tabs->setFixedWidth(400);
+    tabs->addTab(buildGostTab(), QStringLiteral("ГОСТ 10180"));
+    tabs->addTab(buildG12801Tab(), QStringLiteral("ГОСТ 12801"));
+    tabs->addTab(buildFreeTab(), QStringLiteral(" Произвольно"));
+    tabs->setCurrentIndex(2);
+    return tabs;
+}
+
+QWidget* TMainForm::buildFreeTab() {
+    auto* tab = new QWidget;
+    tab->setObjectName(QStringLiteral("tabFree"));
+    auto* column = new QVBoxLayout(tab);
+    column->setContentsMargins(6, 8, 6, 6);
+    column->setSpacing(6);
+
+    // Programme choice and, for hand control, the feedback loop.
+    auto* programmes = new QGroupBox(QStringLiteral(" Программа "), tab);
+    programmes->setObjectName(QStringLiteral("GroupBox3"));
+    auto* pg = new QGridLayout(programmes);
+    pg->addWidget(makeButton(QStringLiteral("btFREEsimple"), QStringLiteral("Нагрузить"), programmes, true), 0, 0);
+    pg->addWidget(makeButton(QStringLiteral("btFREEcycle"), QStringLiteral("Цикл"), programmes, true), 0, 1);
+    pg->addWidget(makeButton(QStringLiteral("btFREEhand"), QStringLiteral("Ручное управление"), programmes, true),
+                  0, 2);
+    auto* loopCaption = new QLabel(QStringLiteral("Обратная связь:"), programmes);
+    pg->addWidget(loopCaption, 1, 0);
+    pg->addWidget(makeButton(QStringLiteral("btLoopF"), QStringLiteral("ОС-F"), programmes, true), 1, 1);
+    pg->addWidget(makeButton(QStringLiteral("btLoopL"), QStringLiteral("ОС-L"), programmes, true), 1, 2);
+    column->addWidget(programmes);
+
+    // "Нагрузить": load to a force, hold, return.
+    auto* simple = new QGroupBox(QStringLiteral(" Нагрузить "), tab);
+    simple->setObjectName(QStringLiteral("panelFreeSimple"));
+    auto* sg = new QGridLayout(simple);
+    sg->setVerticalSpacing(4);
+    sg->addWidget(new QLabel(QStringLiteral("Нагрузить до"), simple), 0, 0);
+    sg->addWidget(makeEdit(QStringLiteral("edFreeSimpleSetForce"), simple, 64), 0, 1);
+    sg->addWidget(unitCaption(QStringLiteral("кН"), simple), 0, 2);
+    sg->addWidget(new QLabel(QStringLiteral("со скоростью "), simple), 1, 0);
+    sg->addWidget(makeEdit(QStringLiteral("edFreeSimpleSetSpeed"), simple, 64), 1, 1);
+    sg->addWidget(unitCaption(QStringLiteral("кН/с"), simple), 1, 2);
+    sg->addWidget(new QLabel(QStringLiteral("выдержать"), simple), 2, 0);
+    sg->addWidget(makeEdit(QStringLiteral("edFreeSimpleTime"), simple, 64), 2, 1);
+    sg->addWidget(unitCaption(QStringLiteral("сек"), simple), 2, 2);
+    sg->addWidget(new QLabel(QStringLiteral("и вернуться в \"Исходное\"."), simple), 3, 0, 1, 3);
+    auto* holdLeft = makeCaption(QStringLiteral("000 сек осталось"), simple, QStringLiteral("lbSimpleTime"));
+    holdLeft->setStyleSheet(QStringLiteral("color: #e00000; font-weight: bold;"));
+    sg->addWidget(holdLeft, 3, 3, Qt::AlignRight);
+    sg->setColumnStretch(3, 1);
+    column->addWidget(simple);
+
+    // "Цикл": cycles between two forces.
+    auto* cycle = new QGroupBox(QStringLiteral(" Цикл "), tab);
+    cycle->setObjectName(QStringLiteral("panelFreeCycle"));
+    auto* cg = new QGridLayout(cycle);
+    cg->setVerticalSpacing(4);
+    cg->addWidget(new QLabel(QStringLiteral("Нагружать   от "), cycle), 0, 0);
+    cg->addWidget(makeEdit(QStringLiteral("edFreeCycleSetForceMin"), cycle, 56), 0, 1);
+    cg->addWidget(unitCaption(QStringLiteral("кН"), cycle), 0, 2);
+    cg->addWidget(new QLabel(QStringLiteral("до "), cycle), 0, 3, Qt::AlignRight);
+    cg->addWidget(makeEdit(QStringLiteral("edFreeCycleSetForceMax"), cycle, 56), 0, 4);
+    cg->addWidget(unitCaption(QStringLiteral("кН"), cycle), 0, 5);
+    cg->addWidget(new QLabel(QStringLiteral("со скоростью "), cycle), 1, 0);
+    cg->addWidget(makeEdit(QStringLiteral("edFreeCycleSetSpeed"), cycle, 56), 1, 1);
+    cg->addWidget(unitCaption(QStringLiteral("кН/с"), cycle), 1, 2);
+    cg->addWidget(new QLabel(QStringLiteral("в течение "), cycle), 2, 0);
+    cg->addWidget(makeEdit(QStringLiteral("edFreeCycleCount"), cycle, 56), 2, 1);
+    cg->addWidget(unitCaption(QStringLiteral("циклов"), cycle), 2, 2, 1, 2);
+    cg->addWidget(makeCheck(QStringLiteral("checkFreeCyclePauseEn"), QStringLiteral("Площадка"), cycle), 3, 0);
+    cg->addWidget(makeEdit(QStringLiteral("edFreeCyclePauseTime"), cycle, 56), 3, 1);
+    cg->addWidget(unitCaption(QStringLiteral("сек."), cycle), 3, 2);
+    auto* cyclesLeft = makeCaption(QStringLiteral("5"), cycle, QStringLiteral("lbCycle"));
+    cyclesLeft->setStyleSheet(QStringLiteral("color: #e00000; font-weight: bold;"));
+    cyclesLeft->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    cg->addWidget(cyclesLeft, 2, 4);
+    auto* left = makeCaption(QStringLiteral("осталось"), cycle, QStringLiteral("lbOff"));
+    left->setStyleSheet(QStringLiteral("color: #e00000;"));
+    cg->addWidget(left, 2, 5);
+    cg->setColumnStretch(6, 1);
+    column->addWidget(cycle);
+
+    // The specimen.
+    auto* specimen = new QGroupBox(QStringLiteral(" Образец "), tab);
+    specimen->setObjectName(QStringLiteral("GroupBox4"));
+    auto* og = new QGridLayout(specimen);
+    og->addWidget(new QLabel(QStringLiteral("Площадь, мм.кв."), specimen), 0, 0);
+    og->addWidget(makeEdit(QStringLiteral("edFREEsize"), specimen, 80), 0, 1, Qt::AlignLeft);
+    og->addWidget(new QLabel(QStringLiteral("Маркировка"), specimen), 1, 0);
+    auto* marking = makeEdit(QStringLiteral("edFREEmarka"), specimen, 220);
+    marking->setAlignment(Qt::AlignLeft);
+    marking->setMaxLength(20);
+    og->addWidget(marking, 1, 1);
+    og->setColumnStretch(2, 1);
+    column->addWidget(specimen);
+
+    auto* accept = new QHBoxLayout;
+    accept->addWidget(makeButton(QStringLiteral("btFREEnew"), QStringLiteral("Принять"), tab));
+    accept->addWidget(makeButton(QStringLiteral("btFREEclear"), QStringLiteral("Сброс"), tab));
+    column->addLayout(accept);
+    column->addStretch(1);
+    return tab;
+}
+
+QWidget* TMainForm::buildGostTab() {
+    auto* tab = new QWidget;
+    tab->setObjectName(QStringLiteral("tabGost"));
+    auto* column = new QVBoxLayout(tab);
+    column->setContentsMargins(6, 8, 6, 6);
+    auto* set = new QGroupBox(QStringLiteral(" Образцы "), tab);
+    set->setObjectName(QStringLiteral("gbGOSTset"));
+    auto* g = new QGridLayout(set);
+    g->addWidget(new QLabel(QStringLiteral("Вид"), set), 0, 0);
+    auto* kind = new QComboBox(set);
+    kind->setObjectName(QStringLiteral("cbGOSTtest"));
+    kind->setToolTip(QStringLiteral("Вид испытания"));
+    kind->addItems({QStringLiteral("Сжатие"), QStringLiteral("Раскалывание")});
+    g->addWidget(kind, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("Масса, гр"), set), 1, 0);
+    g->addWidget(makeEdit(QStringLiteral("edGOSTmassa"), set, 80), 1, 1, Qt::AlignLeft);
+    column->addWidget(set);
+    auto* series = new QGroupBox(QStringLiteral(" Серия "), tab);
+    auto* s = new QGridLayout(series);
+    s->addWidget(new QLabel(QStringLiteral("Дата закладки"), series), 0, 0);
+    s->addWidget(makeEdit(QStringLiteral("edGOSTdate"), series, 100), 0, 1, Qt::AlignLeft);
+    column->addWidget(series);
+    auto* accept = new QHBoxLayout;
+    accept->addWidget(makeButton(QStringLiteral("btGOSTnew"), QStringLiteral("Принять"), tab));
+    accept->addWidget(makeButton(QStringLiteral("btGOSTclear"), QStringLiteral("Сброс"), tab));
+    column->addLayout(accept);
+    column->addStretch(1);
+    return tab;
+}
+
+QWidget* TMainForm::buildG12801Tab() {
+    auto* tab = new QWidget;
+    tab->setObjectName(QStringLiteral("tabG12801"));
+    auto* column = new QVBoxLayout(tab);
+    column->setContentsMargins(6, 8, 6, 6);
+    auto* set = new QGroupBox(QStringLiteral(" Образцы "), tab);
+    set->setObjectName(QStringLiteral("gbG12801set"));
+    auto* g = new QGridLayout(set);
+    g->addWidget(new QLabel(QStringLiteral("Расстояние между опорами, мм "), set), 0, 0);
+    g->addWidget(makeEdit(QStringLiteral("edPointLen"), set, 60), 0, 1, Qt::AlignLeft);
+    column->addWidget(set);
+    column->addStretch(1);
+    return tab;
+}
+
+QGroupBox* TMainForm::buildResults() {
+    auto* box = new QGroupBox(QStringLiteral(" результаты "), this);
+    box->setObjectName(QStringLiteral("GroupBox2"));
+    auto* stack = new QGridLayout(box);
+    stack->setContentsMargins(4, 4, 4, 4);
+
+    // The chart of free loading with its view, scale and file buttons.
+    auto* free = new QWidget(box);
+    free->setObjectName(QStringLiteral("PanelFreeResult"));
+    auto* fl = new QVBoxLayout(free);
+    fl->setContentsMargins(0, 0, 0, 0);
+    fl->setSpacing(4);
+    auto* top = new QHBoxLayout;
+    for (const auto& [name, text] : {std::pair{"btFT", "F( t )"}, std::pair{"btET", "D( t )"},
+                                     std::pair{"btFE", "F( D )"}}) {
+        auto* view = makeButton(QString::fromLatin1(name), QString::fromLatin1(text), free, true);
+        view->setMinimumWidth(64);
+        top->addWidget(view);
+    }
+    top->addStretch(1);
+    top->addWidget(makeButton(QStringLiteral("btSaveToFile"), QStringLiteral("Сохранить..."), free));
+    top->addWidget(makeButton(QStringLiteral("btLoadFromFile"), QStringLiteral("Открыть..."), free));
+    top->addWidget(makeButton(QStringLiteral("btPrintFile"), QStringLiteral("Печать..."), free));
+    fl->addLayout(top);
+    chart_ = new ChartView(station_, free);
+    chart_->setMinimumSize(360, 260);
+    fl->addWidget(chart_, 1);
+    auto* bottom = new QHBoxLayout;
+    for (const char* name : {"stX", "stY"}) {
+        auto* readout = new QLabel(free);
+        readout->setObjectName(QString::fromLatin1(name));
+        readout->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        readout->setMinimumWidth(110);
+        readout->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 9));
+        bottom->addWidget(readout);
+    }
+    bottom->addStretch(1);
+    auto* stretch = makeButton(QStringLiteral("Button2"), QStringLiteral("X+"), free);
+    stretch->setToolTip(QStringLiteral("Растянуть по Х"));
+    bottom->addWidget(stretch);
+    auto* fit = makeButton(QStringLiteral("Button3"), QStringLiteral("Auto XY"), free);
+    fit->setToolTip(QStringLiteral("АвтоМасштаб"));
+    bottom->addWidget(fit);
+    bottom->addWidget(makeButton(QStringLiteral("btClear"), QStringLiteral("очистить"), free));
+    fl->addLayout(bottom);
+    stack->addWidget(free, 0, 0);
+
+    // The GOST results and journals share the same place.
+    auto* gost = new QWidget(box);
+    gost->setObjectName(QStringLiteral("PanelGostResult"));
+    auto* gl = new QVBoxLayout(gost);
+    gl->addWidget(new QLabel(QStringLiteral("Серия образцов ГОСТ 10180"), gost));
+    gl->addStretch(1);
+    stack->addWidget(gost, 0, 0);
+    auto* g12801 = new QWidget(box);
+    g12801->setObjectName(QStringLiteral("PanelGOST12801"));
+    auto* g2 = new QVBoxLayout(g12801);
+    g2->addWidget(new QLabel(QStringLiteral("Серия образцов ГОСТ 12801"), g12801));
+    g2->addStretch(1);
+    stack->addWidget(g12801, 0, 0);
+    return box;
+}
+
+QGroupBox* TMainForm::buildControlColumn() {
+    auto* box = new QGroupBox(QStringLiteral(" управление "), this);
+    box->setObjectName(QStringLiteral("gbControl"));
+    box->setFixedWidth(286);
+    auto* column = new QVBoxLayout(box);
+    column->setSpacing(8);
+
+    // Drive buttons, each with the lamp of the controller's matching state under it.
+    auto* drive = new QGridLayout;
+    drive->setHorizontalSpacing(14);
+    drive->setVerticalSpacing(2);
+    struct Drive {
+        const char* button;
+        const char* hint;
+        const char* lamp;
+    };
+    const Drive drives[] = {{"btPlay", "Старт", "ledRun"}, {"btStop", "Стоп", "ledStop"},
+                            {"btBack", "в Исходное", "ledBack"}};
+    int col = 0;
+    for (const Drive& d : drives) {
+        auto* button = makeImageButton(QString::fromLatin1(d.button), QString::fromUtf8(d.hint), box, true);
+        drive->addWidget(button, 0, col, Qt::AlignHCenter);
+        drive->addWidget(makeLamp(QString::fromLatin1(d.lamp), 58, 8, box), 1, col, Qt::AlignHCenter);
+        auto* caption = new QLabel(QString::fromUtf8(d.hint), box);
+        caption->setAlignment(Qt::AlignHCenter);
+        drive->addWidget(caption, 2, col, Qt::AlignHCenter);
+        ++col;
+    }
+    column->addLayout(drive);
+
+    // Emergency and pump.
+    auto* safety = new QHBoxLayout;
+    auto* emergency = new QToolButton(box);
+    emergency->setObjectName(QStringLiteral("btEM"));
+    emergency->setIcon(emergencyIcon());
+    emergency->setIconSize(QSize(40, 40));
+    emergency->setFixedSize(52, 52);
+    emergency->setFocusPolicy(Qt::NoFocus);
+    safety->addWidget(emergency);
+    auto* alarm = new QLabel(QStringLiteral("АВАРИЯ"), box);
+    alarm->setStyleSheet(QStringLiteral("color: #e00000; font-weight: bold; font-size: 14pt;"));
+    safety->addWidget(alarm);
+    safety->addStretch(1);
+    auto* pump = makeButton(QStringLiteral("btPUMP"), QStringLiteral("Насос"), box, true);
+    pump->setMinimumSize(84, 36);
+    safety->addWidget(pump);
+    column->addLayout(safety);
+
+    // Auto-stop thresholds.
+    auto* autoStop = new QGroupBox(QStringLiteral(" авто-стоп "), box);
+    auto* ag = new QGridLayout(autoStop);
+    ag->addWidget(new QLabel(QStringLiteral("по нагрузке"), autoStop), 0, 0);
+    ag->addWidget(makeEdit(QStringLiteral("edAUTOSTOP"), autoStop, 64, QStringLiteral("значение авто-стоп по нагрузке")),
+                  0, 1);
+    ag->addWidget(unitCaption(QStringLiteral("кН"), autoStop), 0, 2);
+    ag->addWidget(new QLabel(QStringLiteral("по деформации"), autoStop), 1, 0);
+    ag->addWidget(
+        makeEdit(QStringLiteral("edAUTOSTOPLen"), autoStop, 64, QStringLiteral("значение авто-стоп по деформации")), 1,
+        1);
+    ag->addWidget(unitCaption(QStringLiteral("мм"), autoStop), 1, 2);
+    auto* lengthStop = makeCheck(QStringLiteral("cbAutoStopLenEn"), QString(), autoStop);
+    lengthStop->setToolTip(QStringLiteral("разрешить авто-стоп по деформации"));
+    ag->addWidget(lengthStop, 1, 3);
+    ag->setColumnStretch(4, 1);
+    column->addWidget(autoStop);
+
+    column->addWidget(buildHandControl());
+    column->addStretch(1);
+    return box;
+}
+
+QWidget* TMainForm::buildHandControl() {
+    auto* panel = new QGroupBox(QStringLiteral("Ручное управление вектором скорости"));
+    panel->setObjectName(QStringLiteral("panelHandControl"));
+    auto* g = new QGridLayout(panel);
+    g->setVerticalSpacing(6);
+    g->addWidget(makeImageButton(QStringLiteral("btUp"), QStringLiteral("вверх (нагружение)"), panel, true), 0, 0);
+    g->addWidget(makeImageButton(QStringLiteral("btDown"), QStringLiteral("вниз"), panel, true), 1, 0);
+
+    auto* speed = makeIndicator(QStringLiteral("stHandSpeed"), 16, kIndicatorYellow, panel);
+    speed->setMinimumSize(speed->fontMetrics().horizontalAdvance(QStringLiteral("-000.00")) + 16, 40);
+    g->addWidget(speed, 0, 1, 1, 2);
+    auto* unit = makeCaption(QStringLiteral("V, кН/с"), panel, QStringLiteral("lbHandSpeedUnit"));
+    unit->setAlignment(Qt::AlignCenter);
+    g->addWidget(unit, 1, 1, 1, 2, Qt::AlignTop);
+
+    auto* minus = new QToolButton(panel);
+    minus->setObjectName(QStringLiteral("btMINUS"));
+    minus->setText(QStringLiteral("−"));
+    minus->setToolTip(QStringLiteral("уменьшить скорость"));
+    auto* plus = new QToolButton(panel);
+    plus->setObjectName(QStringLiteral("btPLUS"));
+    plus->setText(QStringLiteral("+"));
+    plus->setToolTip(QStringLiteral("увеличить скорость"));
+    for (QToolButton* b : {minus, plus}) {
+        QFont big = b->font();
+        big.setPointSize(16);
+        big.setBold(true);
+        b->setFont(big);
+        b->setFixedSize(48, 40);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+    g->addWidget(minus, 0, 3);
+    g->addWidget(plus, 0, 4);
+
+    auto* steps = new QHBoxLayout;
+    for (const auto& [name, text] : {std::pair{"bt10X", "10x"}, std::pair{"bt1X", "1x"}, std::pair{"bt01X", "0,1x"}}) {
+        auto* step = makeButton(QString::fromLatin1(name), QString::fromLatin1(text), panel, true);
+        step->setMinimumWidth(52);
+        steps->addWidget(step);
+    }
+    g->addLayout(steps, 2, 0, 1, 5);
+    return panel;
+}
+
+void TMainForm::buildMenu() {
+    QMenuBar* bar = menuBar();
+    const auto item = [](QMenu* menu, const char* name, const QString& text, bool checkable = false) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setCheckable(checkable);
+        return action;
+    };
+    QMenu* file = bar->addMenu(QStringLiteral("Файл"));
+    file->setObjectName(QStringLiteral("mnFile"));
+    item(file, "menuBaseOpen", QStringLiteral("Открыть Журнал"))->setShortcut(QKeySequence(Qt::Key_F5));
+    file->addSeparator();
+    item(file, "menuExit", QStringLiteral("Выход"));
+
+    QMenu* param = bar->addMenu(QStringLiteral("Параметры"));
+    param->setObjectName(QStringLiteral("mnParam"));
+    item(param, "menuConfig", QStringLiteral("Конфигурация..."));
+    item(param, "menuControl", QStringLiteral("Параметры управления..."));
+    QMenu* zone = param->addMenu(QStringLiteral("Выбор зоны нагружения..."));
+    item(zone, "mnZ1", QStringLiteral("Зона 1"), true);
+    item(zone, "mnZ2", QStringLiteral("Зона 2 ( малая )"), true);
+    QMenu* mode = param->addMenu(QStringLiteral("Режим работы..."));
+    item(mode, "mnNormalMode", QStringLiteral("Нормальный"), true);
+    item(mode, "mnModelMode", QStringLiteral("Учебный"), true);
+
+    QMenu* help = bar->addMenu(QStringLiteral("Справка"));
+    help->setObjectName(QStringLiteral("mnHelp"));
+    item(help, "menuHelp", QStringLiteral("Помощь"))->setShortcut(QKeySequence(Qt::Key_F1));
+    item(help, "menuAbout", QStringLiteral("О программе..."));
+}
+
+void TMainForm::buildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("stBar"));
+    bar->setSizeGripEnabled(false);
+    const int widths[] = {120, 250, 220, 230, 200};
+    const Qt::Alignment alignments[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignHCenter,
+                                        Qt::AlignHCenter};
+    for (std::size_t i = 0; i < statusPanels_.size(); ++i) {
+        auto* label = new QLabel(bar);
+        label->setObjectName(QStringLiteral("stBarPanel%1").arg(i));
+        label->setFixedWidth(widths[i]);
+        label->setAlignment(alignments[i] | Qt::AlignVCenter);
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setContentsMargins(3, 0, 3, 0);
+        bar->addWidget(label);
+        statusPanels_[i] = label;
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,361 @@
+#include "panel_binder.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QWidget>
+
+#include "core/actions.h"
+
+namespace app {
+
+namespace {
+
+QTabWidget* tabWidgetOf(QWidget* page) {
+    for (QWidget* w = page->parentWidget(); w != nullptr; w = w->parentWidget()) {
+        if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+            return tabs;
+        }
+    }
+    return nullptr;
+}
+
+// Buttons, menu items and tab pages whose clicks go to the station by name.
+bool isCommandName(const QString& name) { return !name.isEmpty() && !name.startsWith(QLatin1String("qt_")); }
+
+bool sameControl(const station::Control& a, const station::Control& b) {
+    return a.down == b.down && a.enabled == b.enabled && a.visible == b.visible && a.text == b.text &&
+           a.colour == b.colour && a.itemIndex == b.itemIndex;
+}
+
+}  // namespace
+
+QColor colourOf(station::Colour colour) {
+    switch (colour) {
+        case station::Colour::White:
+            return Qt::white;
+        case station::Colour::Yellow:
+            return QColor(255, 255, 0);
+        case station::Colour::Red:
+            return QColor(255, 0, 0);
+        case station::Colour::Lime:
+            return QColor(0, 255, 0);
+        case station::Colour::Silver:
+            return QColor(192, 192, 192);
+        case station::Colour::Blue:
+            return QColor(0, 0, 255);
+        case station::Colour::Green:
+            return QColor(0, 128, 0);
+        case station::Colour::Default:
+            break;
+    }
+    return {};
+}
+
+PanelBinder::PanelBinder(station::Station& station, QWidget* root, std::array<QLabel*, 5> statusPanels)
+    : QObject(root), station_(station), statusLabels_(statusPanels) {
+    bindControls(root);
+    connectCommands(root);
+}
+
+void PanelBinder::bindControls(QWidget* root) {
+    station_.panel.forEachControl([&](std::string_view name, station::Control& control) {
+        const QString objectName = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+        QObject* object = root->findChild<QObject*>(objectName);
+        if (object == nullptr) {
+            unbound_.emplace_back(name);
+            return;
+        }
+        Binding b;
+        b.name = std::string(name);
+        b.object = object;
+        b.control = &control;
+        if (qobject_cast<QAction*>(object) != nullptr) {
+            b.kind = Kind::Action;
+        } else if (qobject_cast<QMenu*>(object) != nullptr) {
+            b.kind = Kind::Menu;
+        } else if (qobject_cast<QAbstractButton*>(object) != nullptr) {
+            b.kind = Kind::Button;
+        } else if (qobject_cast<QLineEdit*>(object) != nullptr) {
+            b.kind = Kind::Edit;
+        } else if (qobject_cast<QLabel*>(object) != nullptr) {
+            b.kind = Kind::Label;
+        } else if (qobject_cast<QComboBox*>(object) != nullptr) {
+            b.kind = Kind::Combo;
+        } else if (auto* w = qobject_cast<QWidget*>(object); w != nullptr && tabWidgetOf(w) != nullptr &&
+                                                              tabWidgetOf(w)->indexOf(w) >= 0) {
+            b.kind = Kind::TabPage;
+        } else {
+            b.kind = Kind::Widget;
+        }
+        if (auto* w = qobject_cast<QWidget*>(object)) {
+            b.ownPalette = w->palette();
+        }
+        bindings_.push_back(std::move(b));
+    });
+}
+
+void PanelBinder::connectCommands(QWidget* root) {
+    // Every button and menu item with a name goes to the station by that name.
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+        const QString name = button->objectName();
+        if (!isCommandName(name)) {
+            continue;
+        }
+        connect(button, &QAbstractButton::clicked, this,
+                [this, name](bool checked) { routeClick(name, checked); });
+    }
+    for (QAction* action : root->findChildren<QAction*>()) {
+        const QString name = action->objectName();
+        if (!isCommandName(name) || action->menu() != nullptr) {
+            continue;
+        }
+        connect(action, &QAction::triggered, this, [this, name](bool checked) { routeClick(name, checked); });
+    }
+    for (QLineEdit* edit : root->findChildren<QLineEdit*>()) {
+        const QString name = edit->objectName();
+        if (find(name) == nullptr) {
+            continue;
+        }
+        connect(edit, &QLineEdit::textEdited, this, [this, name](const QString& text) {
+            if (Binding* b = find(name)) {
+                b->control->text = text.toStdString();
+                b->applied.text = b->control->text;
+            }
+        });
+        edit->installEventFilter(this);
+    }
+    for (QComboBox* combo : root->findChildren<QComboBox*>()) {
+        const QString name = combo->objectName();
+        if (find(name) == nullptr) {
+            continue;
+        }
+        connect(combo, &QComboBox::activated, this, [this, name](int index) {
+            if (Binding* b = find(name)) {
+                b->control->itemIndex = index;
+                b->applied.itemIndex = index;
+            }
+            click(name);
+        });
+    }
+    for (QTabWidget* tabs : root->findChildren<QTabWidget*>()) {
+        connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int index) {
+            QWidget* page = tabs->widget(index);
+            if (page == nullptr || find(page->objectName()) == nullptr) {
+                return;
+            }
+            routeClick(page->objectName(), true);
+        });
+    }
+}
+
+PanelBinder::Binding* PanelBinder::find(const QString& name) {
+    const std::string key = name.toStdString();
+    for (Binding& b : bindings_) {
+        if (b.name == key) {
+            return &b;
+        }
+    }
+    return nullptr;
+}
+
+void PanelBinder::setButtonImages(const QString& controlName, const QIcon& normal, const QIcon& pressed,
+                                  const bool* latch) {
+    Binding* b = find(controlName);
+    if (b == nullptr) {
+        return;
+    }
+    images_.push_back({b->object, normal, pressed, latch, -1});
+}
+
+void PanelBinder::click(const QString& controlName) { routeClick(controlName, false); }
+
+void PanelBinder::routeClick(const QString& name, bool widgetChecked) {
+    Binding* b = find(name);
+    const std::string key = name.toStdString();
+    const bool performed = station::performAction(station_, key);
+    if (b != nullptr) {
+        if (!performed && (b->kind == Kind::Button || b->kind == Kind::Action || b->kind == Kind::TabPage)) {
+            // A control the logic only reads (a check box, the shown tab): the widget's own
+            // state is the operator's choice.
+            if (b->kind == Kind::TabPage) {
+                for (Binding& other : bindings_) {
+                    if (other.kind == Kind::TabPage) {
+                        other.control->down = false;
+                        other.resync = true;
+                    }
+                }
+            }
+            b->control->down = widgetChecked;
+        }
+        // The toolkit has already changed the widget's own state; show the station's.
+        b->resync = true;
+    }
+    if (b != nullptr && b->kind == Kind::TabPage) {
+        for (Binding& other : bindings_) {
+            if (other.kind == Kind::TabPage) {
+                other.resync = true;
+            }
+        }
+    }
+    afterCommand();
+}
+
+void PanelBinder::afterCommand() {
+    if (afterCommand_) {
+        afterCommand_();
+    } else {
+        apply();
+    }
+}
+
+void PanelBinder::apply() {
+    for (Binding& b : bindings_) {
+        if (b.object.isNull()) {
+            continue;
+        }
+        if (b.resync || !sameControl(b.applied, *b.control)) {
+            applyBinding(b);
+        }
+    }
+    for (ButtonImages& img : images_) {
+        auto* button = qobject_cast<QAbstractButton*>(img.button.data());
+        if (button == nullptr || img.latch == nullptr) {
+            continue;
+        }
+        const int wanted = *img.latch ? 1 : 0;
+        if (wanted != img.shown) {
+            button->setIcon(wanted == 1 ? img.pressed : img.normal);
+            img.shown = wanted;
+        }
+    }
+    for (std::size_t i = 0; i < statusLabels_.size(); ++i) {
+        const std::string& text = station_.panel.statusPanels[i];
+        if (statusLabels_[i] != nullptr && text != statusApplied_[i]) {
+            statusLabels_[i]->setText(QString::fromStdString(text));
+            statusApplied_[i] = text;
+        }
+    }
+}
+
+void PanelBinder::applyBinding(Binding& b) {
+    const station::Control& c = *b.control;
+    const bool all = b.resync;
+    const station::Control& was = b.applied;
+    QObject* object = b.object.data();
+    auto* widget = qobject_cast<QWidget*>(object);
+
+    switch (b.kind) {
+        case Kind::Action: {
+            auto* action = static_cast<QAction*>(object);
+            if (all || c.down != was.down) {
+                if (action->isCheckable()) {
+                    action->setChecked(c.down);
+                }
+            }
+            if (all || c.enabled != was.enabled) action->setEnabled(c.enabled);
+            if (all || c.visible != was.visible) action->setVisible(c.visible);
+            if ((all || c.text != was.text) && !c.text.empty()) action->setText(QString::fromStdString(c.text));
+            break;
+        }
+        case Kind::Menu: {
+            auto* menu = static_cast<QMenu*>(object);
+            if (all || c.enabled != was.enabled) {
+                menu->setEnabled(c.enabled);
+                menu->menuAction()->setEnabled(c.enabled);
+            }
+            if (all || c.visible != was.visible) menu->menuAction()->setVisible(c.visible);
+            if ((all || c.text != was.text) && !c.text.empty()) menu->setTitle(QString::fromStdString(c.text));
+            break;
+        }
+        case Kind::TabPage: {
+            QTabWidget* tabs = tabWidgetOf(widget);
+            const int index = tabs->indexOf(widget);
+            const QSignalBlocker block(tabs);
+            if (all || c.enabled != was.enabled) tabs->setTabEnabled(index, c.enabled);
+            if (all || c.visible != was.visible) tabs->setTabVisible(index, c.visible);
+            if ((all || c.text != was.text) && !c.text.empty()) tabs->setTabText(index, QString::fromStdString(c.text));
+            if ((all || c.down != was.down) && c.down && tabs->currentWidget() != widget) {
+                tabs->setCurrentWidget(widget);
+            }
+            break;
+        }
+        case Kind::Button: {
+            auto* button = static_cast<QAbstractButton*>(object);
+            if ((all || c.down != was.down) && button->isCheckable() && button->isChecked() != c.down) {
+                const QSignalBlocker block(button);
+                button->setChecked(c.down);
+            }
+            if ((all || c.text != was.text) && !c.text.empty()) button->setText(QString::fromStdString(c.text));
+            break;
+        }
+        case Kind::Edit: {
+            auto* edit = static_cast<QLineEdit*>(object);
+            const QString text = QString::fromStdString(c.text);
+            if ((all || c.text != was.text) && !c.text.empty() && edit->text() != text) {
+                edit->setText(text);
+            }
+            break;
+        }
+        case Kind::Label: {
+            auto* label = static_cast<QLabel*>(object);
+            if ((all || c.text != was.text) && !c.text.empty()) label->setText(QString::fromStdString(c.text));
+            break;
+        }
+        case Kind::Combo: {
+            auto* combo = static_cast<QComboBox*>(object);
+            if ((all || c.itemIndex != was.itemIndex) && c.itemIndex < combo->count() &&
+                combo->currentIndex() != c.itemIndex) {
+                const QSignalBlocker block(combo);
+                combo->setCurrentIndex(c.itemIndex);
+            }
+            break;
+        }
+        case Kind::Widget: {
+            if (auto* group = qobject_cast<QGroupBox*>(object);
+                group != nullptr && (all || c.text != was.text) && !c.text.empty()) {
+                group->setTitle(QString::fromStdString(c.text));
+            }
+            break;
+        }
+    }
+
+    if (widget != nullptr && b.kind != Kind::TabPage && b.kind != Kind::Menu) {
+        if (all || c.enabled != was.enabled) widget->setEnabled(c.enabled);
+        if (all || c.visible != was.visible) widget->setVisible(c.visible);
+        if (all || c.colour != was.colour) applyColour(b, widget, c.colour);
+    }
+    b.applied = c;
+    b.resync = false;
+}
+
+void PanelBinder::applyColour(Binding& b, QWidget* widget, station::Colour colour) {
+    if (colour == station::Colour::Default) {
+        widget->setPalette(b.ownPalette);
+        return;
+    }
+    QPalette palette = b.ownPalette;
+    const QColor shade = colourOf(colour);
+    if (b.kind == Kind::Edit) {
+        // A field's colour state is its background; the text stays readable on it.
+        palette.setColor(QPalette::Base, shade);
+        palette.setColor(QPalette::Text, Qt::black);
+    } else {
+        palette.setColor(QPalette::Window, shade);
+        palette.setColor(QPalette::Button, shade);
+        widget->setAutoFillBackground(true);
+    }
+    widget->setPalette(palette);
+}
+
+bool PanelBinder::eventFilter(QObject* watched, QEvent* event) { return QObject::eventFilter(watched, event); }
+
+}  // namespace app

@@ -1,0 +1,92 @@
+#pragma once
+// Binds the station's Panel to the window's widgets by name: every widget's objectName is
+// its control name. After each command and tick `apply()` copies into the widgets what has
+// changed since the last copy; clicks and menu choices go to performAction by name; texts
+// typed into the fields go back into the Panel.
+#include <QIcon>
+#include <QObject>
+#include <QPalette>
+#include <QPointer>
+#include <QString>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/station.h"
+
+class QLabel;
+class QTabWidget;
+class QWidget;
+
+namespace app {
+
+class PanelBinder : public QObject {
+    Q_OBJECT
+public:
+    // `root` holds every bound widget (menus and their actions included). `statusPanels`
+    // are the five labels of the status bar.
+    PanelBinder(station::Station& station, QWidget* root, std::array<QLabel*, 5> statusPanels);
+
+    // Runs after every command the binder routed (the window re-applies the Panel and the
+    // chart there).
+    void setAfterCommand(std::function<void()> afterCommand) { afterCommand_ = std::move(afterCommand); }
+
+    // The normal and pressed images of a drive button and the latch that chooses between
+    // them (pressed while the latch is set).
+    void setButtonImages(const QString& controlName, const QIcon& normal, const QIcon& pressed, const bool* latch);
+
+    // Copies into the widgets what changed in the Panel since the last copy.
+    void apply();
+
+    // Control names of the Panel that found no widget (empty in a complete window).
+    const std::vector<std::string>& unboundControls() const { return unbound_; }
+
+    // Performs a control's action as the operator's click on it does, then re-applies.
+    void click(const QString& controlName);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum class Kind { Button, Action, Menu, Edit, Label, TabPage, Combo, Widget };
+
+    struct Binding {
+        std::string name;
+        QPointer<QObject> object;
+        Kind kind = Kind::Widget;
+        station::Control* control = nullptr;
+        station::Control applied;   // what the widget shows as of the last copy
+        bool resync = true;         // copy every property at the next apply
+        QPalette ownPalette;        // the widget's own colours, for Colour::Default
+    };
+
+    struct ButtonImages {
+        QPointer<QObject> button;
+        QIcon normal;
+        QIcon pressed;
+        const bool* latch = nullptr;
+        int shown = -1;  // -1 none yet, 0 normal, 1 pressed
+    };
+
+    void bindControls(QWidget* root);
+    void connectCommands(QWidget* root);
+    void applyBinding(Binding& binding);
+    void applyColour(Binding& binding, QWidget* widget, station::Colour colour);
+    Binding* find(const QString& name);
+    void routeClick(const QString& name, bool widgetChecked);
+    void afterCommand();
+
+    station::Station& station_;
+    std::vector<Binding> bindings_;
+    std::vector<ButtonImages> images_;
+    std::array<QLabel*, 5> statusLabels_;
+    std::array<std::string, 5> statusApplied_;
+    std::vector<std::string> unbound_;
+    std::function<void()> afterCommand_;
+};
+
+// The colour a Panel colour state is drawn in.
+QColor colourOf(station::Colour colour);
+
+}  // namespace app
