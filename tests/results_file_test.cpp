@@ -119,3 +119,14 @@ TEST(ResultsFile, RandomFilesNeverCrashTheReader) {
     }
     EXPECT_GT(accepted, 100);
 }
+
+#include "records/chart_printout.h"
+
+TEST(ChartPrintout, TitleLinesComeFromTheHeader) {
+    const auto header = ResultsHeader::make("05.03.2026", 100, 250, 450, "(...)", 0);
+    const auto lines = chartPrintoutTitle(header);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "                            ПРОТОКОЛ ПРОБНОГО НАГРУЖЕНИЯ №______ от 05.03.2026 ");
+    EXPECT_EQ(lines[3], "        Образец:   Площадь...450 мм.кв   Маркировка...(...)");
+    EXPECT_EQ(lines[2], "  ");
+}
