@@ -1,4 +1,5 @@
 #include "records/results_file.h"
+#include "records/chart_printout.h"
 
 #include <gtest/gtest.h>
 
@@ -119,8 +120,6 @@ TEST(ResultsFile, RandomFilesNeverCrashTheReader) {
     }
     EXPECT_GT(accepted, 100);
 }
-
-#include "records/chart_printout.h"
 
 TEST(ChartPrintout, TitleLinesComeFromTheHeader) {
     const auto header = ResultsHeader::make("05.03.2026", 100, 250, 450, "(...)", 0);
