@@ -493,34 +493,40 @@ QWidget* TMainForm::buildHandControl() {
     panel->setObjectName(QStringLiteral("panelHandControl"));
     auto* g = new QGridLayout(panel);
     g->setVerticalSpacing(6);
+    g->setHorizontalSpacing(8);
+    // Direction on the left, the set-point in the middle, faster and slower on the right.
     g->addWidget(makeImageButton(QStringLiteral("btUp"), QStringLiteral("вверх (нагружение)"), panel, true), 0, 0);
     g->addWidget(makeImageButton(QStringLiteral("btDown"), QStringLiteral("вниз"), panel, true), 1, 0);
 
     auto* speed = makeIndicator(QStringLiteral("stHandSpeed"), 16, kIndicatorYellow, panel);
-    speed->setMinimumSize(speed->fontMetrics().horizontalAdvance(QStringLiteral("-000.00")) + 16, 40);
-    g->addWidget(speed, 0, 1, 1, 2);
+    speed->setMinimumSize(speed->fontMetrics().horizontalAdvance(QStringLiteral("-000.00")) + 16, 44);
+    g->addWidget(speed, 0, 1);
     auto* unit = makeCaption(QStringLiteral("V, кН/с"), panel, QStringLiteral("lbHandSpeedUnit"));
-    unit->setAlignment(Qt::AlignCenter);
-    g->addWidget(unit, 1, 1, 1, 2, Qt::AlignTop);
+    unit->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    QFont unitFont = unit->font();
+    unitFont.setBold(true);
+    unit->setFont(unitFont);
+    g->addWidget(unit, 1, 1);
 
-    auto* minus = new QToolButton(panel);
-    minus->setObjectName(QStringLiteral("btMINUS"));
-    minus->setText(QStringLiteral("−"));
-    minus->setToolTip(QStringLiteral("уменьшить скорость"));
     auto* plus = new QToolButton(panel);
     plus->setObjectName(QStringLiteral("btPLUS"));
     plus->setText(QStringLiteral("+"));
     plus->setToolTip(QStringLiteral("увеличить скорость"));
-    for (QToolButton* b : {minus, plus}) {
+    auto* minus = new QToolButton(panel);
+    minus->setObjectName(QStringLiteral("btMINUS"));
+    minus->setText(QStringLiteral("−"));
+    minus->setToolTip(QStringLiteral("уменьшить скорость"));
+    for (QToolButton* b : {plus, minus}) {
         QFont big = b->font();
         big.setPointSize(16);
         big.setBold(true);
         b->setFont(big);
-        b->setFixedSize(48, 40);
+        b->setFixedSize(48, 48);
         b->setFocusPolicy(Qt::NoFocus);
     }
-    g->addWidget(minus, 0, 3);
-    g->addWidget(plus, 0, 4);
+    g->addWidget(plus, 0, 2);
+    g->addWidget(minus, 1, 2);
+    g->setColumnStretch(1, 1);
 
     auto* steps = new QHBoxLayout;
     for (const auto& [name, text] : {std::pair{"bt10X", "10x"}, std::pair{"bt1X", "1x"}, std::pair{"bt01X", "0,1x"}}) {
@@ -528,7 +534,7 @@ QWidget* TMainForm::buildHandControl() {
         step->setMinimumWidth(52);
         steps->addWidget(step);
     }
-    g->addLayout(steps, 2, 0, 1, 5);
+    g->addLayout(steps, 2, 0, 1, 3);
     return panel;
 }
 
@@ -567,6 +573,10 @@ void TMainForm::buildStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("stBar"));
     bar->setSizeGripEnabled(false);
+    // The panels keep their widths; a condensed face lets the longest link text fit.
+    QFont small(QStringLiteral("DejaVu Sans Condensed"), 8);
+    small.setStretch(QFont::SemiCondensed);
+    bar->setFont(small);
     const int widths[] = {120, 250, 220, 230, 200};
     const Qt::Alignment alignments[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignHCenter,
                                         Qt::AlignHCenter};

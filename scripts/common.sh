@@ -5,7 +5,8 @@ set -euo pipefail
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Packages needed to build and test the program.
-required_packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev)
+required_packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+                   qt6-base-dev libqcustomplot-dev fonts-dejavu-core fonts-dejavu-extra xvfb xauth)
 
 install_missing_packages() {
     local missing=()
