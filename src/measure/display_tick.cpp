@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/number_text.h"
+#include "measure/chart_commands.h"
 #include "measure/measurement_pipeline.h"
 
 namespace station {
@@ -57,7 +58,14 @@ void followRunFlags(Station& station) {
         st.measure.deformationZeroSet = false;
     }
     if ((status1 & kStatusRunning) && !st.run.recordingEnabled) {
+        // The chart's reset also presses the F(D) view button; the measurement reset
+        // repeats the chart's model reset, which leaves the same single zero point.
+        chartRunStartReset(station);
         resetOnControllerRunning(st, station.chart);
+    }
+    const std::int32_t tick = st.display.tickCount;
+    if ((tick == 4 || tick == 8) && st.run.recordingEnabled && st.run.testRunning && !(status1 & kStatusReturning)) {
+        chartLiveScaling(station);
     }
 }
 

@@ -204,8 +204,7 @@ void resetOnStartPressed(StationState& st, LoadChart& chart) {
 
 void resetOnControllerRunning(StationState& st, LoadChart& chart) {
     MeasurementState& m = st.measure;
-    chart.clearPoints();
-    chart.addTestPoint(0.0, 0.0, 0.0);
+    chart.runStartReset(st.zone.forceFullScale);  // the series restart from (0, 0)
     m.testTimeMs = 0;
     m.samples.clear();
     m.sampleCount = 1;  // entry 0 is the zero point, as the chart's first point

@@ -30,9 +30,9 @@ void processMeasurement(StationState& st, Panel& panel, const Settings& settings
 // point restart, the charts are cleared.
 void resetOnStartPressed(StationState& st, LoadChart& chart);
 
-// Run-start reset when the controller first reports running: the charts restart from the
-// point (0, 0), the recorded points are zeroed and recording begins with entry 0 as that
-// zero point.
+// Run-start reset when the controller first reports running: the chart's run-start reset
+// (the series restart from the point (0, 0) in the force-deformation view), the recorded
+// points are zeroed and recording begins with entry 0 as that zero point.
 void resetOnControllerRunning(StationState& st, LoadChart& chart);
 
 }  // namespace station
