@@ -3,6 +3,7 @@
 #include <array>
 
 #include "link/training_mode.h"
+#include "measure/chart_commands.h"
 #include "measure/drive_commands.h"
 
 namespace station {
@@ -27,8 +28,9 @@ struct Action {
 };
 
 // Exclusive groups of buttons: pressing one releases the others.
-constexpr std::array<std::array<Member, 3>, 5> kGroups = {{
+constexpr std::array<std::array<Member, 3>, 6> kGroups = {{
     {&Panel::btPlay, &Panel::btStop, &Panel::btBack},
+    {&Panel::btFT, &Panel::btET, &Panel::btFE},
     {&Panel::btFREEsimple, &Panel::btFREEcycle, &Panel::btFREEhand},
     {&Panel::btUp, &Panel::btDown, nullptr},
     {&Panel::bt10X, &Panel::bt1X, &Panel::bt01X},
@@ -53,6 +55,12 @@ const Action kActions[] = {
     {"btFREEsimple", &Panel::btFREEsimple, Press::Exclusive, nullptr},
     {"btFREEcycle", &Panel::btFREEcycle, Press::Exclusive, nullptr},
     {"btFREEhand", &Panel::btFREEhand, Press::Exclusive, btFREEhandClick},
+    {"btFT", &Panel::btFT, Press::Exclusive, btFTClick},
+    {"btET", &Panel::btET, Press::Exclusive, btETClick},
+    {"btFE", &Panel::btFE, Press::Exclusive, btFEClick},
+    {"Button2", &Panel::Button2, Press::None, Button2Click},
+    {"Button3", &Panel::Button3, Press::None, Button3Click},
+    {"btClear", &Panel::btClear, Press::None, btClearClick},
     {"mnZ1", &Panel::mnZ1, Press::None, mnZ1Click},
     {"mnZ2", &Panel::mnZ2, Press::None, mnZ2Click},
     {"mnNormalMode", &Panel::mnNormalMode, Press::None, mnNormalModeClick},

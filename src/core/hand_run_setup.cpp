@@ -2,6 +2,7 @@
 
 #include "core/actions.h"
 #include "link/training_mode.h"
+#include "measure/chart_commands.h"
 #include "measure/measurement_pipeline.h"
 
 namespace station {
@@ -24,7 +25,8 @@ void startTrainingHandRun(Station& station, const char* handSpeedText) {
     panel.btStop.down = false;
     panel.btPlay.down = true;
     panel.mnParam.enabled = false;
-    resetOnStartPressed(st, station.chart);
+    chartStartOfRun(station);
+    resetOnStartPressed(st);
     st.link.pendingDriveCommand = true;
 }
 

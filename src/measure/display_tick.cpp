@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/number_text.h"
+#include "measure/chart_commands.h"
 #include "measure/drive_commands.h"
 #include "measure/measurement_pipeline.h"
 
@@ -58,7 +59,12 @@ void followRunFlags(Station& station) {
         st.measure.deformationZeroSet = false;
     }
     if ((status1 & kStatusRunning) && !st.run.recordingEnabled) {
-        resetOnControllerRunning(st, station.chart);
+        chartRunStartReset(station);
+        resetOnControllerRunning(st);
+    }
+    const std::int32_t tick = st.display.tickCount;
+    if ((tick == 4 || tick == 8) && st.run.recordingEnabled && st.run.testRunning && !(status1 & kStatusReturning)) {
+        chartLiveScaling(station);
     }
 }
 

@@ -6,6 +6,8 @@
 #include "core/field_reading.h"
 #include "core/float_to_int.h"
 #include "core/number_text.h"
+#include "measure/chart_commands.h"
+#include "measure/measurement_pipeline.h"
 
 namespace station {
 
@@ -200,16 +202,8 @@ void btPlayClick(Station& station) {
         p.edAUTOSTOPLen.text = std::to_string(st.drive.autoStopDeformation);
     }
 
-    // The chart is prepared for the run, and the run-start values are reset.
-    st.measure.sampleCount = 0;
-    st.measure.sampleSkip = 0;
-    st.run.testSeconds = 0;
-    st.measure.forceMaxCode = 0;
-    st.measure.forcePeakCode = 0;
-    st.measure.deformationAtMaxCode = 0;
-    st.run.testComplete = false;
-    st.measure.deformationZeroSet = false;
-    st.run.specimenBroken = false;
+    chartStartOfRun(station);
+    resetOnStartPressed(st);
 
     st.link.pendingDriveCommand = true;
     p.mnParam.enabled = false;
