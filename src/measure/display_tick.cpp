@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include "core/actions.h"
 #include "core/number_text.h"
 #include "measure/measurement_pipeline.h"
+#include "measure/mode_tabs.h"
 
 namespace station {
 
@@ -130,6 +132,9 @@ void showLinkState(Station& station) {
     } else if (st.display.tickCount == 9) {
         p.statusPanels[2].clear();
     }
+    if (!p.btBack.down) {  // the link is lost: back to the initial position
+        performAction(station, &Panel::btBack);
+    }
 }
 
 }  // namespace
@@ -156,6 +161,7 @@ void displayTick(Station& station) {
     showLamps(station);
     followRunFlags(station);
     latchDriveButtons(station);
+    switchFreeProgrammePanels(station);
     const std::int32_t tick = st.display.tickCount;
     if (tick == 5 || tick == 10) {
         halfSecondDuties(station);
