@@ -1,11 +1,13 @@
 #include "core/hand_run_setup.h"
 
+#include "core/actions.h"
 #include "link/training_mode.h"
 #include "measure/measurement_pipeline.h"
 
 namespace station {
 
 void startTrainingHandRun(Station& station, const char* handSpeedText) {
+    performAction(station, &Panel::mnZ1);
     mnModelModeClick(station);
     StationState& st = station.state;
     Panel& panel = station.panel;
@@ -21,6 +23,7 @@ void startTrainingHandRun(Station& station, const char* handSpeedText) {
     panel.btBack.down = false;
     panel.btStop.down = false;
     panel.btPlay.down = true;
+    st.link.linkWatchdog = 40;  // the model has answered: the link is alive when Start is pressed
     panel.mnParam.enabled = false;
     resetOnStartPressed(st, station.chart);
     st.link.pendingDriveCommand = true;

@@ -4,6 +4,7 @@
 
 #include "core/actions.h"
 #include "core/number_text.h"
+#include "measure/drive_commands.h"
 #include "measure/measurement_pipeline.h"
 #include "measure/mode_tabs.h"
 
@@ -162,6 +163,7 @@ void displayTick(Station& station) {
     followRunFlags(station);
     latchDriveButtons(station);
     switchFreeProgrammePanels(station);
+    autoStopSupervision(station);
     const std::int32_t tick = st.display.tickCount;
     if (tick == 5 || tick == 10) {
         halfSecondDuties(station);

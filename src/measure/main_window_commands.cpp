@@ -4,7 +4,6 @@
 
 #include "core/actions.h"
 #include "link/port_selection.h"
-#include "measure/mode_tabs.h"
 
 namespace station {
 
@@ -23,7 +22,6 @@ void menuConfigClick(Station& station) {
     }
     if (station.state.zone.loadZone == 2) {
         performAction(station, &Panel::mnZ2);
-        leaveHiddenGostTab(station);
     } else {
         performAction(station, &Panel::mnZ1);
     }

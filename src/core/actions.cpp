@@ -1,0 +1,113 @@
+#include "core/actions.h"
+
+#include <array>
+
+#include "link/training_mode.h"
+#include "measure/drive_commands.h"
+
+namespace station {
+
+namespace {
+
+// How a click changes a control's down state before its command runs.
+enum class Press {
+    None,       // no down state (emergency, plus and minus, menu items)
+    Toggle,     // the pump button
+    Exclusive,  // one of a group: this one goes down, the others up
+};
+
+using Command = void (*)(Station&);  // none: the press alone is the action
+using Member = Control Panel::*;
+
+struct Action {
+    std::string_view name;
+    Member control;
+    Press press;
+    Command command;
+};
+
+// Exclusive groups of buttons: pressing one releases the others.
+constexpr std::array<std::array<Member, 3>, 5> kGroups = {{
+    {&Panel::btPlay, &Panel::btStop, &Panel::btBack},
+    {&Panel::btFREEsimple, &Panel::btFREEcycle, &Panel::btFREEhand},
+    {&Panel::btUp, &Panel::btDown, nullptr},
+    {&Panel::bt10X, &Panel::bt1X, &Panel::bt01X},
+    {&Panel::btLoopF, &Panel::btLoopL, nullptr},
+}};
+
+const Action kActions[] = {
+    {"btPlay", &Panel::btPlay, Press::Exclusive, btPlayClick},
+    {"btStop", &Panel::btStop, Press::Exclusive, btStopClick},
+    {"btBack", &Panel::btBack, Press::Exclusive, btBackClick},
+    {"btEM", &Panel::btEM, Press::None, btEMClick},
+    {"btPUMP", &Panel::btPUMP, Press::Toggle, btPUMPClick},
+    {"btUp", &Panel::btUp, Press::Exclusive, btUpClick},
+    {"btDown", &Panel::btDown, Press::Exclusive, btDownClick},
+    {"btPLUS", &Panel::btPLUS, Press::None, btPLUSClick},
+    {"btMINUS", &Panel::btMINUS, Press::None, btMINUSClick},
+    {"btLoopF", &Panel::btLoopF, Press::Exclusive, btLoopFClick},
+    {"btLoopL", &Panel::btLoopL, Press::Exclusive, btLoopLClick},
+    {"bt10X", &Panel::bt10X, Press::Exclusive, bt10XClick},
+    {"bt1X", &Panel::bt1X, Press::Exclusive, bt1XClick},
+    {"bt01X", &Panel::bt01X, Press::Exclusive, bt01XClick},
+    {"btFREEsimple", &Panel::btFREEsimple, Press::Exclusive, nullptr},
+    {"btFREEcycle", &Panel::btFREEcycle, Press::Exclusive, nullptr},
+    {"btFREEhand", &Panel::btFREEhand, Press::Exclusive, btFREEhandClick},
+    {"mnZ1", &Panel::mnZ1, Press::None, mnZ1Click},
+    {"mnZ2", &Panel::mnZ2, Press::None, mnZ2Click},
+    {"mnNormalMode", &Panel::mnNormalMode, Press::None, mnNormalModeClick},
+    {"mnModelMode", &Panel::mnModelMode, Press::None, mnModelModeClick},
+};
+
+void pressDown(Panel& panel, const Action& action) {
+    Control& control = panel.*(action.control);
+    switch (action.press) {
+        case Press::None:
+            return;
+        case Press::Toggle:
+            control.down = !control.down;
+            return;
+        case Press::Exclusive:
+            for (const auto& group : kGroups) {
+                for (Member member : group) {
+                    if (member == action.control) {
+                        for (Member other : group) {
+                            if (other != nullptr) (panel.*other).down = false;
+                        }
+                    }
+                }
+            }
+            control.down = true;
+            return;
+    }
+}
+
+void run(Station& station, const Action& action) {
+    pressDown(station.panel, action);
+    if (action.command != nullptr) {
+        action.command(station);
+    }
+}
+
+}  // namespace
+
+bool performAction(Station& station, std::string_view controlName) {
+    for (const Action& action : kActions) {
+        if (action.name == controlName) {
+            run(station, action);
+            return true;
+        }
+    }
+    return false;
+}
+
+void performAction(Station& station, Control Panel::*control) {
+    for (const Action& action : kActions) {
+        if (action.control == control) {
+            run(station, action);
+            return;
+        }
+    }
+}
+
+}  // namespace station

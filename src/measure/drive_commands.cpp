@@ -1,0 +1,361 @@
+#include "measure/drive_commands.h"
+
+#include <cmath>
+
+#include "core/actions.h"
+#include "core/field_reading.h"
+#include "core/float_to_int.h"
+#include "core/number_text.h"
+#include "measure/mode_tabs.h"
+
+namespace station {
+
+namespace {
+
+constexpr double kForceWarningShare = 0.9;
+constexpr double kForceStopShare = 0.99;
+constexpr double kDeformationStopShare = 0.98;
+constexpr double kEmergencyShare = 1.1;
+
+// Puts the drive buttons into the return state: Return down, Start and Stop up.
+void showReturnState(Panel& p) {
+    p.btBack.down = true;
+    p.btPlay.down = false;
+    p.btStop.down = false;
+}
+
+// Start refused: the buttons go back to Return and nothing is sent.
+void refuseStart(Panel& p) {
+    p.btPlay.down = false;
+    p.btBack.down = true;
+}
+
+// The displacement code of the last measurement is the initial position of the run.
+void takeHomePosition(StationState& st) {
+    st.measure.homeDisplacementCode = readI16(st.measure.measurement, meas::kDisplacement);
+}
+
+// The programme's own checks of Start; false when Start is refused or a field could not
+// be read.
+bool startAllowedByProgramme(Station& station) {
+    StationState& st = station.state;
+    Panel& p = station.panel;
+    switch (st.run.testProgram) {
+        case TestProgram::Gost10180:
+            if (!st.run.testRunning || st.procedure.specimenIndex == st.procedure.specimenCount) {
+                refuseStart(p);
+                return false;
+            }
+            takeHomePosition(st);
+            return true;
+        case TestProgram::Gost12801:
+            if (!st.run.testRunning || st.procedure.specimenIndex == 3) {
+                refuseStart(p);
+                return false;
+            }
+            takeHomePosition(st);
+            return true;
+        case TestProgram::FreeLoading: {
+            p.lbCycle.visible = false;
+            if (!st.run.testRunning) {
+                refuseStart(p);
+                return false;
+            }
+            station.platform.processPendingEvents();
+            if (st.run.freeProgram == FreeProgram::Cycle) {
+                st.procedure.cyclesDone = 0;
+                p.btUp.down = true;
+                p.btDown.down = false;
+                st.drive.directionUp = true;
+                p.stHandSpeed.text = std::to_string(st.procedure.freeSpeed);
+            }
+            const auto holdSeconds = readIntegerField(station, p.edFreeSimpleTime);
+            if (!holdSeconds) {
+                return false;
+            }
+            st.procedure.holdMs = static_cast<std::int32_t>(*holdSeconds * 1000);
+            takeHomePosition(st);
+            return true;
+        }
+        case TestProgram::None:
+            break;
+    }
+    refuseStart(p);
+    return false;
+}
+
+// Sets the hand speed shown, with the sign of the direction (a zero speed shows no sign).
+void showHandSpeed(Panel& p, double value) { p.stHandSpeed.text = formatNumber("%5.2f", value == 0 ? 0.0 : value); }
+
+// Reverses the sign of the hand speed shown.
+void reverseHandSpeed(Panel& p) { showHandSpeed(p, -readLenientDecimal(p.stHandSpeed.text)); }
+
+struct IncrementColumn {
+    const char* captionF;
+    double incrementF;
+    const char* captionL;
+    double incrementL;
+};
+constexpr IncrementColumn kIncrements[3] = {
+    {"10x", 10.0, "1x", 1.0},
+    {"1x", 1.0, "0,1x", 0.1},
+    {"0,1x", 0.1, "0,01x", 0.01},
+};
+
+void chooseIncrement(Station& station, std::uint8_t step) {
+    const Panel& p = station.panel;
+    DriveState& d = station.state.drive;
+    if (p.btLoopF.down) {
+        d.handSpeedIncrement = kIncrements[step].incrementF;
+    } else if (p.btLoopL.down) {
+        d.handSpeedIncrement = kIncrements[step].incrementL;
+    } else {
+        return;
+    }
+    d.handSpeedStep = step;
+}
+
+void chooseLoop(Station& station, bool displacementLoop, std::int16_t speedMax) {
+    Panel& p = station.panel;
+    DriveState& d = station.state.drive;
+    Control* buttons[3] = {&p.bt10X, &p.bt1X, &p.bt01X};
+    for (int i = 0; i < 3; ++i) {
+        buttons[i]->text = displacementLoop ? kIncrements[i].captionL : kIncrements[i].captionF;
+    }
+    d.handSpeed = 0;
+    d.handSpeedMax = speedMax;
+    d.handSpeedStep = 0;
+    performAction(station, &Panel::bt1X);
+    p.stHandSpeed.text = "0.0";
+    station.state.link.pendingDriveCommand = true;
+}
+
+void changeHandSpeed(Station& station, double delta) {
+    StationState& st = station.state;
+    if (st.run.freeProgram != FreeProgram::Hand) {
+        return;
+    }
+    DriveState& d = st.drive;
+    d.handSpeed += delta;
+    if (d.handSpeed > d.handSpeedMax) d.handSpeed = d.handSpeedMax;
+    if (d.handSpeed < 0) d.handSpeed = 0;
+    showHandSpeed(station.panel, station.panel.btDown.down ? -d.handSpeed : d.handSpeed);
+    st.link.pendingDriveCommand = true;
+}
+
+void selectZone(Station& station, int zone) {
+    StationState& st = station.state;
+    Panel& p = station.panel;
+    const Settings& s = station.settings;
+    st.zone.loadZone = zone;
+    st.zone.forceFullScale = zone == 2 ? s.z2ForceScale : s.forceScale;
+    st.zone.displacementFullScale = zone == 2 ? s.z2LenScale : s.lenScale;
+    st.zone.forceScale = st.zone.forceFullScale * (1.0 / 26214.0);
+    st.zone.displacementScale = st.zone.displacementFullScale * (1.0 / 65535.0);
+    p.tabGost.enabled = zone == 1;
+    p.tabGost.visible = zone == 1;
+    leaveHiddenGostTab(station);  // the strip cannot stay on a tab it no longer has
+    p.mnZ1.down = zone == 1;
+    p.mnZ2.down = zone == 2;
+    st.drive.autoStopForce = low16(truncateToInt32(1.05 * st.zone.forceFullScale));
+    p.edAUTOSTOP.text = std::to_string(st.drive.autoStopForce);
+    st.drive.autoStopDeformation = static_cast<std::int16_t>(st.zone.displacementFullScale / 10);
+    p.edAUTOSTOPLen.text = std::to_string(st.drive.autoStopDeformation);
+    st.link.pendingDriveCommand = true;
+}
+
+}  // namespace
+
+void btPlayClick(Station& station) {
+    StationState& st = station.state;
+    Panel& p = station.panel;
+    if (st.display.playLatch) {
+        return;
+    }
+    if (p.edAUTOSTOP.colour != Colour::White || p.edAUTOSTOPLen.colour != Colour::White) {
+        return;  // a tripped threshold: Start stays pressed and nothing is sent
+    }
+    if (!startAllowedByProgramme(station)) {
+        return;
+    }
+    const auto force = readIntegerField(station, p.edAUTOSTOP);
+    if (!force) return;
+    const auto deformation = readIntegerField(station, p.edAUTOSTOPLen);
+    if (!deformation) return;
+    st.drive.autoStopForce = low16(static_cast<std::int32_t>(*force));
+    st.drive.autoStopDeformation = low16(static_cast<std::int32_t>(*deformation));
+    p.edAUTOSTOP.enabled = false;
+    p.edAUTOSTOPLen.enabled = false;
+
+    const double fullForce = st.zone.forceFullScale;
+    if (st.drive.autoStopForce > 1.1 * fullForce) {
+        st.drive.autoStopForce = low16(truncateToInt32(1.1 * fullForce));
+        p.edAUTOSTOP.text = std::to_string(st.drive.autoStopForce);
+    }
+    if (st.drive.autoStopForce <= 0.1 * fullForce) {
+        st.drive.autoStopForce = low16(truncateToInt32(0.1 * fullForce));
+        p.edAUTOSTOP.text = std::to_string(st.drive.autoStopForce);
+    }
+    const std::int16_t halfTravel = static_cast<std::int16_t>(st.zone.displacementFullScale / 2);
+    if (st.drive.autoStopDeformation > halfTravel) {
+        st.drive.autoStopDeformation = halfTravel;
+        p.edAUTOSTOPLen.text = std::to_string(st.drive.autoStopDeformation);
+    }
+
+    // The chart is prepared for the run, and the run-start values are reset.
+    st.measure.sampleCount = 0;
+    st.measure.sampleSkip = 0;
+    st.run.testSeconds = 0;
+    st.measure.forceMaxCode = 0;
+    st.measure.forcePeakCode = 0;
+    st.measure.deformationAtMaxCode = 0;
+    st.run.testComplete = false;
+    st.measure.deformationZeroSet = false;
+    st.run.specimenBroken = false;
+
+    st.link.pendingDriveCommand = true;
+    p.mnParam.enabled = false;
+}
+
+void btStopClick(Station& station) {
+    StationState& st = station.state;
+    Panel& p = station.panel;
+    if (st.run.testProgram == TestProgram::FreeLoading) {
+        if (st.display.stopLatch) {
+            return;
+        }
+        if (st.display.playLatch) p.btPlay.down = false;
+        p.btStop.down = true;
+        st.link.pendingDriveCommand = true;
+        return;
+    }
+    // A GOST test cannot be paused: the press is undone and nothing is sent.
+    p.btStop.down = false;
+    if (st.display.playLatch) p.btPlay.down = true;
+    if (st.display.backLatch) p.btBack.down = true;
+}
+
+void btBackClick(Station& station) {
+    StationState& st = station.state;
+    Panel& p = station.panel;
+    if (st.display.backLatch) {
+        return;
+    }
+    const bool freeLoading = st.run.testProgram == TestProgram::FreeLoading;
+    if (!freeLoading) {
+        st.run.testRunning = false;
+    }
+    showReturnState(p);
+    p.btPlay.visible = true;
+    p.mnParam.enabled = true;
+    st.run.testComplete = false;
+    st.run.specimenBroken = false;
+    st.measure.deformationZeroSet = false;
+    st.link.pendingDriveCommand = true;
+    p.lbCycle.visible = false;
+    p.lbOff.visible = false;
+    st.run.testSeconds = 0;
+    p.edAUTOSTOP.enabled = true;
+    p.edAUTOSTOPLen.enabled = true;
+    if (freeLoading) p.btSaveToFile.enabled = true;
+    st.measure.forcePeakCode = 0;
+    p.edAUTOSTOP.colour = Colour::White;
+    p.edAUTOSTOPLen.colour = Colour::White;
+    st.procedure.holdActive = false;
+}
+
+void btEMClick(Station& station) {
+    Panel& p = station.panel;
+    p.btPUMP.down = false;
+    showReturnState(p);
+    station.state.link.pendingDriveCommand = true;
+    station.state.run.testRunning = false;
+    p.mnParam.enabled = true;
+}
+
+void btPUMPClick(Station& station) {
+    station.state.link.pendingDriveCommand = true;
+    station.state.drive.pumpLockSeconds = 1;
+    station.panel.btPUMP.enabled = false;
+}
+
+void btUpClick(Station& station) {
+    DriveState& d = station.state.drive;
+    if (d.directionUp) {
+        return;
+    }
+    d.directionUp = true;
+    reverseHandSpeed(station.panel);
+    station.panel.btUp.down = true;
+    station.state.link.pendingDriveCommand = true;
+}
+
+void btDownClick(Station& station) {
+    DriveState& d = station.state.drive;
+    if (!d.directionUp) {
+        return;
+    }
+    d.directionUp = false;
+    reverseHandSpeed(station.panel);
+    station.panel.btDown.down = true;
+    station.state.link.pendingDriveCommand = true;
+}
+
+void btPLUSClick(Station& station) { changeHandSpeed(station, station.state.drive.handSpeedIncrement); }
+
+void btMINUSClick(Station& station) { changeHandSpeed(station, -station.state.drive.handSpeedIncrement); }
+
+void btLoopFClick(Station& station) {
+    chooseLoop(station, false, static_cast<std::int16_t>(station.settings.forceScale / 10));
+}
+
+void btLoopLClick(Station& station) { chooseLoop(station, true, 5); }
+
+void bt10XClick(Station& station) { chooseIncrement(station, 0); }
+void bt1XClick(Station& station) { chooseIncrement(station, 1); }
+void bt01XClick(Station& station) { chooseIncrement(station, 2); }
+
+void btFREEhandClick(Station& station) { performAction(station, &Panel::btLoopF); }
+
+void mnZ1Click(Station& station) { selectZone(station, 1); }
+void mnZ2Click(Station& station) { selectZone(station, 2); }
+
+void autoStopSupervision(Station& station) {
+    StationState& st = station.state;
+    Panel& p = station.panel;
+    const double force = st.measure.forceAvg20;
+    const double deformation = st.measure.deformationAvg20;
+    const double a = st.drive.autoStopForce;
+    const double b = st.drive.autoStopDeformation;
+
+    st.drive.forceWarning = force >= kForceWarningShare * a;
+    if (force >= kForceStopShare * a && !p.btDown.down) {
+        p.btPlay.down = false;
+        p.btStop.down = true;
+        st.link.pendingDriveCommand = true;
+        p.edAUTOSTOP.colour = Colour::Yellow;
+    } else {
+        p.edAUTOSTOP.colour = Colour::White;
+    }
+    if (force >= kEmergencyShare * a) {
+        performAction(station, &Panel::btEM);
+        p.edAUTOSTOP.colour = Colour::Red;
+    }
+    if (p.cbAutoStopLenEn.down) {
+        if (deformation >= kDeformationStopShare * b && !p.btDown.down) {
+            p.btPlay.down = false;
+            p.btPlay.visible = false;
+            p.btStop.down = true;
+            st.link.pendingDriveCommand = true;
+            p.edAUTOSTOPLen.colour = Colour::Yellow;
+        } else {
+            p.edAUTOSTOPLen.colour = Colour::White;
+        }
+        if (deformation >= kEmergencyShare * b) {
+            performAction(station, &Panel::btEM);
+            p.edAUTOSTOPLen.colour = Colour::Red;
+        }
+    }
+}
+
+}  // namespace station
