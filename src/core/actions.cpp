@@ -5,6 +5,7 @@
 #include "link/training_mode.h"
 #include "measure/chart_commands.h"
 #include "measure/drive_commands.h"
+#include "measure/main_window_commands.h"
 
 namespace station {
 
@@ -63,6 +64,12 @@ const Action kActions[] = {
     {"btClear", &Panel::btClear, Press::None, btClearClick},
     {"mnZ1", &Panel::mnZ1, Press::None, mnZ1Click},
     {"mnZ2", &Panel::mnZ2, Press::None, mnZ2Click},
+    {"menuBaseOpen", &Panel::menuBaseOpen, Press::None, menuBaseOpenClick},
+    {"menuExit", &Panel::menuExit, Press::None, menuExitClick},
+    {"menuConfig", &Panel::menuConfig, Press::None, menuConfigClick},
+    {"menuControl", &Panel::menuControl, Press::None, menuControlClick},
+    {"menuHelp", &Panel::menuHelp, Press::None, menuHelpClick},
+    {"menuAbout", &Panel::menuAbout, Press::None, menuAboutClick},
     {"mnNormalMode", &Panel::mnNormalMode, Press::None, mnNormalModeClick},
     {"mnModelMode", &Panel::mnModelMode, Press::None, mnModelModeClick},
 };

@@ -24,6 +24,7 @@ void startTrainingHandRun(Station& station, const char* handSpeedText) {
     panel.btBack.down = false;
     panel.btStop.down = false;
     panel.btPlay.down = true;
+    st.link.linkWatchdog = 40;  // the model has answered: the link is alive when Start is pressed
     panel.mnParam.enabled = false;
     chartStartOfRun(station);
     resetOnStartPressed(st);

@@ -8,6 +8,7 @@
 #include "core/number_text.h"
 #include "measure/chart_commands.h"
 #include "measure/measurement_pipeline.h"
+#include "measure/mode_tabs.h"
 
 namespace station {
 
@@ -155,6 +156,7 @@ void selectZone(Station& station, int zone) {
     st.zone.displacementScale = st.zone.displacementFullScale * (1.0 / 65535.0);
     p.tabGost.enabled = zone == 1;
     p.tabGost.visible = zone == 1;
+    leaveHiddenGostTab(station);  // the strip cannot stay on a tab it no longer has
     p.mnZ1.down = zone == 1;
     p.mnZ2.down = zone == 2;
     st.drive.autoStopForce = low16(truncateToInt32(1.05 * st.zone.forceFullScale));
