@@ -106,7 +106,7 @@ TEST(ResultsFile, RandomFilesNeverCrashTheReader) {
     for (int round = 0; round < 20000; ++round) {
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length(rng)));
         for (auto& b : bytes) b = static_cast<std::uint8_t>(byte(rng));
-        if (bytes.size() > 44 && round % 2 == 0) {
+        if (bytes.size() >= 48 && round % 2 == 0) {
             bytes[14] = '2';  // let half of them pass the marker check
             bytes[44] = static_cast<std::uint8_t>(byte(rng) % 50);
             bytes[45] = bytes[46] = bytes[47] = 0;
