@@ -1,19 +1,14 @@
 #include "chart_view.h"
 
+#include <algorithm>
+
+#include "measure/chart_commands.h"
+#include "measure/chart_scaling.h"
 #include "panel_binder.h"
 
 namespace app {
 
 namespace {
-
-void styleAxis(QCPAxis* axis, Qt::PenStyle gridStyle) {
-    axis->setSubTicks(true);
-    axis->grid()->setVisible(true);
-    axis->grid()->setPen(QPen(QColor(140, 140, 140), 0, gridStyle));
-    axis->grid()->setSubGridVisible(false);
-    axis->setLabelFont(QFont(QStringLiteral("DejaVu Sans"), 9));
-    axis->setTickLabelFont(QFont(QStringLiteral("DejaVu Sans"), 8));
-}
 
 // The fixed ticker draws 4 minor ticks between labels.
 class FourSubTicks : public QCPAxisTickerFixed {
@@ -21,24 +16,41 @@ protected:
     int getSubTickCount(double) override { return 4; }
 };
 
+void styleAxis(QCPAxis* axis, Qt::PenStyle gridStyle) {
+    auto ticker = QSharedPointer<FourSubTicks>::create();
+    ticker->setScaleStrategy(QCPAxisTickerFixed::ssNone);
+    axis->setTicker(ticker);
+    axis->setSubTicks(true);
+    axis->grid()->setVisible(true);
+    axis->grid()->setPen(QPen(QColor(150, 150, 150), 0, gridStyle));
+    axis->grid()->setZeroLinePen(Qt::NoPen);
+    axis->grid()->setSubGridVisible(false);
+    axis->setLabelFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    axis->setTickLabelFont(QFont(QStringLiteral("DejaVu Sans"), 8));
+}
+
+void applyAxis(QCPAxis* axis, const station::ChartAxis& model) {
+    const station::AxisRange range = station::drawnRange(model);
+    axis->setRange(range.minimum, range.maximum);
+    qSharedPointerCast<QCPAxisTickerFixed>(axis->ticker())->setTickStep(station::axisLabelStep(model));
+    axis->setLabel(QString::fromStdString(model.title));
+}
+
+bool samePoint(const station::ChartPoint& a, const station::ChartPoint& b) { return a.x == b.x && a.y == b.y; }
+
 }  // namespace
 
 ChartView::ChartView(station::Station& station, QWidget* parent) : QCustomPlot(parent), station_(station) {
     setObjectName(QStringLiteral("chrtSignTraces"));
     setUpLook();
-    const std::array<const station::ChartSeries*, 3> models{
-        &station_.chart.forceDeformation, &station_.chart.forceTime, &station_.chart.deformationTime};
+    const station::ChartView views[] = {station::ChartView::ForceDeformation, station::ChartView::ForceTime,
+                                        station::ChartView::DeformationTime};
     for (std::size_t i = 0; i < series_.size(); ++i) {
-        QCPGraph* graph = addGraph(xAxis, yAxis);
-        graph->setLineStyle(QCPGraph::lsNone);
-        const QColor colour = colourOf(models[i]->colour);
-        graph->setPen(QPen(colour));
-        graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, colour, colour, 4));
-        graph->setAdaptiveSampling(true);
-        series_[i] = {models[i], graph, 0};
+        auto* curve = new QCPCurve(xAxis, yAxis);
+        curve->setLineStyle(QCPCurve::lsNone);
+        series_[i] = {views[i], curve, {}};
     }
     refresh();
-    replot();
 }
 
 void ChartView::setUpLook() {
@@ -48,61 +60,148 @@ void ChartView::setUpLook() {
     yAxis2->setVisible(false);
     styleAxis(xAxis, Qt::DashDotDotLine);
     styleAxis(yAxis, Qt::SolidLine);
-    for (QCPAxis* axis : {xAxis, yAxis}) {
-        auto ticker = QSharedPointer<FourSubTicks>::create();
-        ticker->setScaleStrategy(QCPAxisTickerFixed::ssNone);
-        axis->setTicker(ticker);
-    }
-    yAxis->setLabel(QStringLiteral("Нагрузка, кН"));
-    xAxis->setLabel(QStringLiteral("Деформация, мм"));
-    yAxis->setRange(0, 1);
-    xAxis->setRange(0, 1);
-    qSharedPointerCast<QCPAxisTickerFixed>(yAxis->ticker())->setTickStep(0.5);
-    qSharedPointerCast<QCPAxisTickerFixed>(xAxis->ticker())->setTickStep(0.5);
+    legend->setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
+    legend->setBrush(QColor(255, 255, 255, 220));
+    axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+    // The station owns the ranges: no dragging or wheel zoom of the component's own; a
+    // dragged rectangle is handed to the station as a zoom.
+    setInteractions(QCP::Interactions());
+    setSelectionRectMode(QCP::srmCustom);
+    connect(selectionRect(), &QCPSelectionRect::accepted, this,
+            [this](const QRect& rect, QInputEvent*) { zoomTo(rect); });
     setNoAntialiasingOnDrag(true);
     setPlottingHint(QCP::phCacheLabels, true);
+    setMouseTracking(true);
 }
 
-bool ChartView::syncSeries(SeriesView& view) {
-    const auto& points = view.model->points;
-    bool cleared = false;
-    if (points.size() < view.drawn) {
-        // The series was cleared (and may have new points already): draw it afresh.
-        view.graph->data()->clear();
-        view.drawn = 0;
-        cleared = true;
+bool ChartView::syncPoints(SeriesView& view, bool checkDrawn) {
+    const auto& points = station_.chart.series(view.view).points;
+    const bool stillPrefix = points.size() >= view.drawn.size() &&
+                             (!checkDrawn || std::equal(view.drawn.begin(), view.drawn.end(), points.begin(), samePoint));
+    std::size_t from = view.drawn.size();
+    if (!stillPrefix) {
+        view.curve->data()->clear();
+        view.drawn.clear();
+        from = 0;
     }
-    if (points.size() == view.drawn) {
-        return cleared;
+    if (from == points.size()) {
+        return !stillPrefix;
     }
+    QVector<double> t;
     QVector<double> keys;
     QVector<double> values;
-    keys.reserve(static_cast<qsizetype>(points.size() - view.drawn));
-    values.reserve(keys.capacity());
-    for (std::size_t i = view.drawn; i < points.size(); ++i) {
+    const auto count = static_cast<qsizetype>(points.size() - from);
+    t.reserve(count);
+    keys.reserve(count);
+    values.reserve(count);
+    for (std::size_t i = from; i < points.size(); ++i) {
+        t.push_back(static_cast<double>(i));
         keys.push_back(points[i].x);
         values.push_back(points[i].y);
     }
-    view.graph->addData(keys, values);
-    view.drawn = points.size();
+    view.curve->addData(t, keys, values, true);
+    view.drawn.insert(view.drawn.end(), points.begin() + static_cast<std::ptrdiff_t>(from), points.end());
     return true;
 }
 
+void ChartView::syncLook() {
+    const station::LoadChart& chart = station_.chart;
+    applyAxis(yAxis, chart.left);
+    applyAxis(xAxis, chart.bottom);
+    legend->clearItems();
+    for (SeriesView& view : series_) {
+        const station::ChartSeries& model = chart.series(view.view);
+        const QColor colour = colourOf(model.colour);
+        view.curve->setPen(QPen(colour));
+        view.curve->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, colour, colour, 4));
+        view.curve->setName(QString::fromStdString(model.title));
+        view.curve->setVisible(model.active);
+        if (model.active) {
+            view.curve->addToLegend();
+        }
+    }
+    legend->setVisible(chart.legendShown);
+}
+
 void ChartView::refresh() {
+    const bool newRevision = !lookDrawn_ || station_.chart.revision != drawnRevision_;
     bool changed = false;
     for (SeriesView& view : series_) {
-        changed = syncSeries(view) || changed;
+        changed = syncPoints(view, newRevision) || changed;
+    }
+    if (newRevision) {
+        syncLook();
+        drawnRevision_ = station_.chart.revision;
+        lookDrawn_ = true;
+        changed = true;
     }
     if (changed) {
         replot(QCustomPlot::rpQueuedReplot);
     }
 }
 
-std::size_t ChartView::drawnPoints(int series) const {
-    if (series < 0 || series >= static_cast<int>(series_.size())) {
-        return 0;
+std::size_t ChartView::drawnPoints(station::ChartView series) const {
+    for (const SeriesView& view : series_) {
+        if (view.view == series) {
+            return static_cast<std::size_t>(view.curve->dataCount());
+        }
     }
-    return static_cast<std::size_t>(series_[static_cast<std::size_t>(series)].graph->dataCount());
+    return 0;
+}
+
+bool ChartView::seriesShown(station::ChartView series) const {
+    for (const SeriesView& view : series_) {
+        if (view.view == series) {
+            return view.curve->visible();
+        }
+    }
+    return false;
+}
+
+void ChartView::wheelEvent(QWheelEvent* event) {
+    const int delta = event->angleDelta().y();
+    if (delta == 0) {
+        event->ignore();
+        return;
+    }
+    if (delta > 0) {
+        station::wheelUp(station_.chart);
+    } else {
+        station::wheelDown(station_.chart);
+    }
+    event->accept();
+    afterCommand();
+}
+
+void ChartView::mouseMoveEvent(QMouseEvent* event) {
+    QCustomPlot::mouseMoveEvent(event);
+    const QPointF at = event->position();
+    const double x = xAxis->pixelToCoord(at.x());
+    const double y = yAxis->pixelToCoord(at.y());
+    const station::PointerShape shape = station::chrtSignTracesMouseMove(station_, x, y);
+    setCursor(shape == station::PointerShape::CrossHair ? Qt::CrossCursor : Qt::ArrowCursor);
+    afterCommand();
+}
+
+void ChartView::zoomTo(const QRect& pixels) {
+    const QRect r = pixels.normalized();
+    if (r.width() < 3 || r.height() < 3) {
+        return;  // a click, not a rectangle
+    }
+    const double x0 = xAxis->pixelToCoord(r.left());
+    const double x1 = xAxis->pixelToCoord(r.right());
+    const double y0 = yAxis->pixelToCoord(r.bottom());
+    const double y1 = yAxis->pixelToCoord(r.top());
+    station_.chart.beginZoom({std::min(y0, y1), std::max(y0, y1)}, {std::min(x0, x1), std::max(x0, x1)});
+    afterCommand();
+}
+
+void ChartView::afterCommand() {
+    if (afterCommand_) {
+        afterCommand_();
+    } else {
+        refresh();
+    }
 }
 
 }  // namespace app

@@ -1,10 +1,14 @@
 #pragma once
 // The load chart `chrtSignTraces` drawn with QCustomPlot: the station's three point series
-// (red F(D), blue F(t), green D(t)) as circles without lines, the left and bottom axes
-// with the ranges and increments the station sets. New points are appended as they come;
-// the plot is redrawn only when something changed.
+// (red F(D), blue F(t), green D(t)) as circles without lines, only the active ones shown,
+// the left and bottom axes with the ranges, increments and titles the station sets, and the
+// legend when the station shows it. New points are appended as they come; axes, titles and
+// visibility are redrawn when the chart's revision changes. The wheel, a dragged zoom
+// rectangle and the pointer position go to the station's chart commands.
 #include <array>
-#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
 
 #include <qcustomplot.h>
 
@@ -17,24 +21,42 @@ class ChartView : public QCustomPlot {
 public:
     ChartView(station::Station& station, QWidget* parent = nullptr);
 
-    // Brings the drawing up to the station's chart: new points, axes, visibility.
+    // Runs after the chart handed an operator's gesture to the station (the window
+    // re-applies the Panel there: the read-out fields).
+    void setAfterCommand(std::function<void()> afterCommand) { afterCommand_ = std::move(afterCommand); }
+
+    // Brings the drawing up to the station's chart: new points, and on a new revision the
+    // axes, titles, visibility and legend.
     void refresh();
 
-    // Points drawn in each series (F(D), F(t), D(t)), for tests.
-    std::size_t drawnPoints(int series) const;
+    // Points drawn in a series (F(D), F(t), D(t)) and whether it is shown, for tests.
+    std::size_t drawnPoints(station::ChartView series) const;
+    bool seriesShown(station::ChartView series) const;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     struct SeriesView {
-        const station::ChartSeries* model = nullptr;
-        QCPGraph* graph = nullptr;
-        std::size_t drawn = 0;
+        station::ChartView view;
+        QCPCurve* curve = nullptr;
+        std::vector<station::ChartPoint> drawn;  // what the curve holds, in recorded order
     };
 
     void setUpLook();
-    bool syncSeries(SeriesView& view);
+    // Appends the points beyond those drawn; redraws the whole series when the station's
+    // points no longer start with the drawn ones (cleared or replaced).
+    bool syncPoints(SeriesView& view, bool checkDrawn);
+    void syncLook();
+    void zoomTo(const QRect& pixels);
+    void afterCommand();
 
     station::Station& station_;
     std::array<SeriesView, 3> series_;
+    std::uint64_t drawnRevision_ = 0;
+    bool lookDrawn_ = false;
+    std::function<void()> afterCommand_;
 };
 
 }  // namespace app

@@ -1,15 +1,21 @@
 #include "main_form.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <optional>
 
 #include "chart_view.h"
+#include "core/key_handler.h"
+#include "core/station_lifecycle.h"
 #include "link/training_mode.h"
 #include "measure/display_tick.h"
+#include "measure/main_window_commands.h"
 #include "panel_binder.h"
 #include "thread_timer.h"
 
@@ -21,6 +27,27 @@ namespace {
 const char* const kGlyphNames[10] = {"play1", "play2", "stop1", "stop2", "back1",
                                      "back2", "up1",   "up2",   "down1", "down2"};
 
+std::optional<station::Key> stationKey(int qtKey) {
+    switch (qtKey) {
+        case Qt::Key_Up:
+            return station::Key::Up;
+        case Qt::Key_Down:
+            return station::Key::Down;
+        case Qt::Key_Left:
+            return station::Key::Left;
+        case Qt::Key_Right:
+            return station::Key::Right;
+        case Qt::Key_PageDown:
+            return station::Key::PageDown;
+        case Qt::Key_Space:
+            return station::Key::Space;
+        case Qt::Key_Insert:
+            return station::Key::Insert;
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace
 
 TMainForm::TMainForm(const QString& programDir, QWidget* parent)
@@ -29,11 +56,15 @@ TMainForm::TMainForm(const QString& programDir, QWidget* parent)
       station_(platform_) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Tarvik Voziz v3.69D"));
-    platform_.setDialogParent(this);
+    platform_.setMainWindow(this);
+    platform_.setProgramFolder(programDir_);
+    platform_.setTimerCallback(station::Platform::StationTimer::Display, [this] { onDisplayTick(); });
+    platform_.setTimerCallback(station::Platform::StationTimer::Training, [this] { onTrainingTick(); });
     buildWindow();
 
     binder_ = new PanelBinder(station_, this, statusPanels_);
     binder_->setAfterCommand([this] { applyPanel(); });
+    chart_->setAfterCommand([this] { applyPanel(); });
     loadGlyphs();
 
     // Centre on the screen the window opens on.
@@ -41,11 +72,16 @@ TMainForm::TMainForm(const QString& programDir, QWidget* parent)
         const QRect area = screen->availableGeometry();
         move(area.center() - rect().center());
     }
-    startStation();
     applyPanel();
+    station::startStation(station_);
+    applyPanel();
+    qApp->installEventFilter(this);
 }
 
-TMainForm::~TMainForm() { stopStation(); }
+TMainForm::~TMainForm() {
+    qApp->removeEventFilter(this);
+    stopTimers();
+}
 
 void TMainForm::loadGlyphs() {
     const QDir res(QDir(programDir_).filePath(QStringLiteral("Res")));
@@ -72,33 +108,12 @@ QPixmap TMainForm::glyph(const QString& name) const {
     return {};
 }
 
-void TMainForm::startStation() {
-    displayTimer_ = std::make_unique<TKVThredTimer>();
-    displayTimer_->setPeriod(100);
-    displayTimer_->setCallback([this] { onDisplayTick(); });
-    trainingTimer_ = std::make_unique<TKVThredTimer>();
-    trainingTimer_->setPeriod(10);
-    trainingTimer_->setCallback([this] { onTrainingTick(); });
-
-    displayTimer_->setEnabled(true);
-    platform_.wait(5);
-    trainingTimer_->setEnabled(true);
-}
-
-void TMainForm::stopStation() {
-    if (stopped_) {
-        return;
+void TMainForm::stopTimers() {
+    // A window destroyed without its close sequence (tests) still stops its workers first.
+    for (auto timer : {station::Platform::StationTimer::Display, station::Platform::StationTimer::Training}) {
+        platform_.setTimerEnabled(timer, false);
+        platform_.destroyTimer(timer);
     }
-    stopped_ = true;
-    // Producers stop first; the pauses let work already handed over complete.
-    if (displayTimer_) {
-        displayTimer_->setEnabled(false);
-    }
-    if (trainingTimer_) {
-        trainingTimer_->setEnabled(false);
-    }
-    displayTimer_.reset();
-    trainingTimer_.reset();
 }
 
 void TMainForm::onDisplayTick() {
@@ -107,12 +122,9 @@ void TMainForm::onDisplayTick() {
 }
 
 void TMainForm::onTrainingTick() {
-    const std::size_t points = station_.chart.forceDeformation.points.size();
     station::trainingTick(station_);
     // Only the chart follows the 10 ms tick; the rest of the window follows the display tick.
-    if (station_.chart.forceDeformation.points.size() != points) {
-        chart_->refresh();
-    }
+    chart_->refresh();
 }
 
 void TMainForm::applyPanel() {
@@ -121,9 +133,39 @@ void TMainForm::applyPanel() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    hide();
-    stopStation();
+    if (!closed_) {
+        closed_ = true;
+        hide();
+        station::closeStation(station_);
+    }
     event->accept();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || closed_) {
+        return QMainWindow::eventFilter(watched, event);
+    }
+    // A key press travels from the focused widget up to its window; take it once, at the
+    // first widget that receives it. A modal dialog keeps its keys.
+    auto* target = qobject_cast<QWidget*>(watched);
+    QWidget* focus = QApplication::focusWidget();
+    if (target == nullptr || (focus != nullptr ? target != focus : !target->isWindow()) ||
+        QApplication::activeModalWidget() != nullptr) {
+        return false;
+    }
+    const std::optional<station::Key> key = stationKey(static_cast<QKeyEvent*>(event)->key());
+    if (!key) {
+        return false;
+    }
+    // The application-wide handler first, then the main window's own key command.
+    bool used = station::applicationKeyDown(station_, *key);
+    if (!used && target->window() == this) {
+        used = station::mainWindowKeyDown(station_, *key);
+    }
+    if (used) {
+        applyPanel();
+    }
+    return used;
 }
 
 }  // namespace app

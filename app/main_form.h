@@ -33,8 +33,6 @@ public:
     QtPlatform& platform() { return platform_; }
     PanelBinder& binder() { return *binder_; }
     ChartView& chart() { return *chart_; }
-    TKVThredTimer& displayTimer() { return *displayTimer_; }
-    TKVThredTimer& trainingTimer() { return *trainingTimer_; }
 
     // Copies the Panel into the widgets and brings the chart up to date.
     void applyPanel();
@@ -49,6 +47,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The application-wide key handler and the window's own key command see key presses
+    // before any control.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildWindow();
@@ -63,8 +64,7 @@ private:
     void buildMenu();
     void buildStatusBar();
     void loadGlyphs();
-    void startStation();
-    void stopStation();
+    void stopTimers();
 
     QString programDir_;
     QtPlatform platform_;
@@ -73,10 +73,8 @@ private:
     ChartView* chart_ = nullptr;
     PanelBinder* binder_ = nullptr;
     std::array<QLabel*, 5> statusPanels_{};
-    std::unique_ptr<TKVThredTimer> displayTimer_;
-    std::unique_ptr<TKVThredTimer> trainingTimer_;
     std::array<QPixmap, 10> glyphs_;
-    bool stopped_ = false;
+    bool closed_ = false;
 };
 
 }  // namespace app

@@ -10,10 +10,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QWidget>
+#include <optional>
 
 #include "core/actions.h"
+#include "measure/key_filters.h"
+#include "measure/mode_tabs.h"
 
 namespace app {
 
@@ -30,6 +34,30 @@ QTabWidget* tabWidgetOf(QWidget* page) {
 
 // Buttons, menu items and tab pages whose clicks go to the station by name.
 bool isCommandName(const QString& name) { return !name.isEmpty() && !name.startsWith(QLatin1String("qt_")); }
+
+// The mode tab a page of the tab strip stands for.
+std::optional<station::ModeTab> modeTabOf(const std::string& name) {
+    if (name == "tabGost") return station::ModeTab::Gost10180;
+    if (name == "tabG12801") return station::ModeTab::Gost12801;
+    if (name == "tabFree") return station::ModeTab::Free;
+    return std::nullopt;
+}
+
+// A key press that types a character into a field: a printable character or Backspace.
+// Delete, the arrows and shortcuts are not typed characters.
+std::optional<char32_t> typedCharacter(const QKeyEvent& key) {
+    if (key.key() == Qt::Key_Backspace) {
+        return station::kBackspace;
+    }
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        return std::nullopt;
+    }
+    const QList<uint> code = key.text().toUcs4();
+    if (code.size() != 1 || code.front() < 0x20 || code.front() == 0x7F) {
+        return std::nullopt;
+    }
+    return static_cast<char32_t>(code.front());
+}
 
 bool sameControl(const station::Control& a, const station::Control& b) {
     return a.down == b.down && a.enabled == b.enabled && a.visible == b.visible && a.text == b.text &&
@@ -131,6 +159,9 @@ void PanelBinder::connectCommands(QWidget* root) {
                 b->applied.text = b->control->text;
             }
         });
+        if (const auto rule = station::fieldInputRule(name.toStdString())) {
+            edit->setMaxLength(rule->maxLength);
+        }
         edit->installEventFilter(this);
     }
     for (QComboBox* combo : root->findChildren<QComboBox*>()) {
@@ -181,7 +212,14 @@ void PanelBinder::click(const QString& controlName) { routeClick(controlName, fa
 void PanelBinder::routeClick(const QString& name, bool widgetChecked) {
     Binding* b = find(name);
     const std::string key = name.toStdString();
-    const bool performed = station::performAction(station_, key);
+    bool performed = false;
+    if (const auto tab = modeTabOf(key)) {
+        // The strip shows the chosen page already; the station decides whether it stays.
+        station::selectModeTab(station_, *tab);
+        performed = true;
+    } else {
+        performed = station::performAction(station_, key);
+    }
     if (b != nullptr) {
         if (!performed && (b->kind == Kind::Button || b->kind == Kind::Action || b->kind == Kind::TabPage)) {
             // A control the logic only reads (a check box, the shown tab): the widget's own
@@ -286,6 +324,11 @@ void PanelBinder::applyBinding(Binding& b) {
             if ((all || c.down != was.down) && c.down && tabs->currentWidget() != widget) {
                 tabs->setCurrentWidget(widget);
             }
+            if (all || c.colour != was.colour) {
+                // A highlighted label is drawn in a dark green that stays readable on the strip.
+                tabs->tabBar()->setTabTextColor(index, c.colour == station::Colour::Lime ? QColor(0, 120, 0)
+                                                                                         : tabs->palette().color(QPalette::WindowText));
+            }
             break;
         }
         case Kind::Button: {
@@ -356,6 +399,35 @@ void PanelBinder::applyColour(Binding& b, QWidget* widget, station::Colour colou
     widget->setPalette(palette);
 }
 
-bool PanelBinder::eventFilter(QObject* watched, QEvent* event) { return QObject::eventFilter(watched, event); }
+bool PanelBinder::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) {
+        return QObject::eventFilter(watched, event);
+    }
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit == nullptr) {
+        return false;
+    }
+    const std::optional<char32_t> typed = typedCharacter(*static_cast<QKeyEvent*>(event));
+    if (!typed) {
+        return false;
+    }
+    const std::string name = edit->objectName().toStdString();
+    const std::string text = edit->text().toStdString();
+    const std::optional<char32_t> passed = station::filterFieldKeystroke(name, text, *typed);
+    if (!passed) {
+        return true;  // dropped silently
+    }
+    if (*passed == *typed) {
+        return false;  // the field inserts it as typed
+    }
+    // The filter replaced the character (',' becomes '.', '-' becomes '/'): insert that.
+    const char32_t replacement = *passed;
+    edit->insert(QString::fromUcs4(&replacement, 1));
+    if (Binding* b = find(edit->objectName())) {
+        b->control->text = edit->text().toStdString();
+        b->applied.text = b->control->text;
+    }
+    return true;
+}
 
 }  // namespace app

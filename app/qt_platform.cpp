@@ -2,12 +2,33 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QMessageBox>
 #include <QThread>
+#include <algorithm>
+
+#include "about_form.h"
+#include "help_window.h"
+#include "thread_timer.h"
 
 namespace app {
 
-QtPlatform::QtPlatform() { counter_.start(); }
+namespace {
+
+constexpr int kDisplayPeriodMs = 100;
+constexpr int kTrainingPeriodMs = 10;
+
+}  // namespace
+
+QtPlatform::QtPlatform() : programFolder_(QCoreApplication::applicationDirPath()) { counter_.start(); }
+
+QtPlatform::~QtPlatform() {
+    // Workers stop before anything their callbacks reach goes away.
+    for (auto& timer : timers_) {
+        timer.reset();
+    }
+    delete helpWindow_.data();
+}
 
 station::DateTime QtPlatform::now() const {
     const QDateTime t = QDateTime::currentDateTime();
@@ -43,16 +64,92 @@ void QtPlatform::errorBeep() { QApplication::beep(); }
 void QtPlatform::questionBeep() { QApplication::beep(); }
 
 void QtPlatform::warningBox(const std::string& text) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Внимание"), QString::fromStdString(text),
-                    QMessageBox::Ok, dialogParent_);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Внимание"), QString::fromStdString(text), QMessageBox::Ok,
+                    mainWindow_);
     box.exec();
 }
 
 bool QtPlatform::confirmBox(const std::string& text) {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Подтверждение"), QString::fromStdString(text),
-                    QMessageBox::Ok | QMessageBox::Cancel, dialogParent_);
+                    QMessageBox::Ok | QMessageBox::Cancel, mainWindow_);
     box.setDefaultButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
 }
+
+std::filesystem::path QtPlatform::programFolder() const {
+    return std::filesystem::path(QDir::toNativeSeparators(programFolder_).toStdString());
+}
+
+// The serial port adapter is a separate piece; without it no port opens.
+void QtPlatform::createSerialPort() {}
+
+void QtPlatform::destroySerialPort() { serialExchangeEnabled_ = false; }
+
+station::Platform::SerialPortOpening QtPlatform::openSerialPort(const std::string& name) {
+    return {false, " Порт " + name + " недоступен: в программе нет драйвера последовательного порта "};
+}
+
+void QtPlatform::setTimerCallback(StationTimer timer, std::function<void()> callback) {
+    timerCallbacks_[slot(timer)] = std::move(callback);
+    if (timers_[slot(timer)]) {
+        timers_[slot(timer)]->setCallback(timerCallbacks_[slot(timer)]);
+    }
+}
+
+THelpForm* QtPlatform::helpWindow() const { return helpWindow_.data(); }
+
+TKVThredTimer* QtPlatform::timer(StationTimer timer) const { return timers_[slot(timer)].get(); }
+
+void QtPlatform::createTimer(StationTimer timer) {
+    auto created = std::make_unique<TKVThredTimer>();
+    created->setPeriod(timer == StationTimer::Display ? kDisplayPeriodMs : kTrainingPeriodMs);
+    created->setCallback(timerCallbacks_[slot(timer)]);
+    timers_[slot(timer)] = std::move(created);
+}
+
+void QtPlatform::setTimerEnabled(StationTimer timer, bool enabled) {
+    if (timers_[slot(timer)]) {
+        timers_[slot(timer)]->setEnabled(enabled);
+    }
+}
+
+void QtPlatform::destroyTimer(StationTimer timer) { timers_[slot(timer)].reset(); }
+
+// The journal engine is a separate piece; without it no journal table is open.
+bool QtPlatform::openJournal(Journal) { return false; }
+
+void QtPlatform::closeJournal(Journal) {}
+
+void QtPlatform::closeMainWindow() {
+    // After the command that asked has returned: the close sequence runs from the close event.
+    if (mainWindow_) {
+        QMetaObject::invokeMethod(mainWindow_.data(), &QWidget::close, Qt::QueuedConnection);
+    }
+}
+
+// The configuration and regulator dialogs are separate pieces, not attached yet.
+void QtPlatform::showConfigurationDialog() {}
+
+void QtPlatform::showRegulatorDialog() {}
+
+void QtPlatform::showAboutBox() {
+    TFormAbout about(mainWindow_);
+    about.exec();
+}
+
+void QtPlatform::openHelp() {
+    // One help window at a time: while it is open a second request only brings it forward.
+    if (helpWindow_) {
+        helpWindow_->raise();
+        helpWindow_->activateWindow();
+        return;
+    }
+    const QString guide = QDir(programFolder_).filePath(QStringLiteral("TarvikVerez.html"));
+    helpWindow_ = new THelpForm(guide);
+    helpWindow_->show();
+}
+
+// The notes window is a separate piece, not attached yet.
+void QtPlatform::recordNote() {}
 
 }  // namespace app

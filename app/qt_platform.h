@@ -1,20 +1,38 @@
 #pragma once
 // The station's platform ports on Qt: the system clock, waits that keep the event loop
-// turning, the system sounds and the modal message boxes.
+// turning, sounds and message boxes, the two thread timers, the help viewer and the about
+// box. The serial port, the journals, the configuration and regulator dialogs and the
+// notes window are separate adapters; until they are attached their ports answer as
+// "not available".
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
 
 #include "core/platform.h"
 
 namespace app {
 
+class TKVThredTimer;
+class THelpForm;
+
 class QtPlatform : public station::Platform {
 public:
     QtPlatform();
+    ~QtPlatform() override;
 
-    // The window the message boxes belong to (none: they are centred on the screen).
-    void setDialogParent(QWidget* parent) { dialogParent_ = parent; }
+    // The main window: parent of the message boxes and dialogs, closed by "Выход".
+    void setMainWindow(QWidget* window) { mainWindow_ = window; }
+    void setProgramFolder(const QString& folder) { programFolder_ = folder; }
+    // What each thread timer runs on the main thread.
+    void setTimerCallback(StationTimer timer, std::function<void()> callback);
+    // The timer object while it exists (for tests and the window's own checks).
+    TKVThredTimer* timer(StationTimer timer) const;
+    // The help window while it is open.
+    THelpForm* helpWindow() const;
 
     station::DateTime now() const override;
     std::uint32_t milliseconds() const override;
@@ -30,10 +48,35 @@ public:
     void warningBox(const std::string& text) override;
     bool confirmBox(const std::string& text) override;
 
+    std::filesystem::path programFolder() const override;
+
+    void createSerialPort() override;
+    void destroySerialPort() override;
+    SerialPortOpening openSerialPort(const std::string& name) override;
+
+    void createTimer(StationTimer timer) override;
+    void setTimerEnabled(StationTimer timer, bool enabled) override;
+    void destroyTimer(StationTimer timer) override;
+
+    bool openJournal(Journal journal) override;
+    void closeJournal(Journal journal) override;
+
+    void closeMainWindow() override;
+    void showConfigurationDialog() override;
+    void showRegulatorDialog() override;
+    void showAboutBox() override;
+    void openHelp() override;
+    void recordNote() override;
+
 private:
+    static std::size_t slot(StationTimer timer) { return timer == StationTimer::Display ? 0 : 1; }
+
     QElapsedTimer counter_;
-    QPointer<QWidget> dialogParent_;
-    // The serial port adapter comes later; until then the switch is only remembered.
+    QPointer<QWidget> mainWindow_;
+    QString programFolder_;
+    std::array<std::unique_ptr<TKVThredTimer>, 2> timers_;
+    std::array<std::function<void()>, 2> timerCallbacks_;
+    QPointer<THelpForm> helpWindow_;
     bool serialExchangeEnabled_ = false;
 };
 

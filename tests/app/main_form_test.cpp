@@ -1,44 +1,60 @@
-// The real main window on the offscreen platform: names, the Panel's picture in the
-// widgets, clicks routed to the station.
+// The real main window on the offscreen platform: names, start-up, the Panel's picture in
+// the widgets, clicks, keys and typed characters routed to the station.
 #include "main_form.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
 
 #include <gtest/gtest.h>
 
+#include "about_form.h"
 #include "chart_view.h"
+#include "help_window.h"
 #include "panel_binder.h"
 #include "thread_timer.h"
 
 namespace {
 
 using station::Colour;
+using Timer = station::Platform::StationTimer;
 
-// Answers every modal message box that opens while it lives, remembering its text, so that
-// a start-up without journals or settings does not block the test.
-class BoxAnswerer {
+// Answers every modal box that opens while it lives (message boxes with OK, the about box
+// with a click on it), remembering what it saw, so that start-up without journals or a
+// serial port does not block the test.
+class ModalAnswerer {
 public:
-    BoxAnswerer() {
-        timer_.setInterval(20);
+    ModalAnswerer() {
+        timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 texts.push_back(box->text());
                 box->accept();
+            } else if (auto* about = qobject_cast<app::TFormAbout*>(modal)) {
+                aboutTitle = about->windowTitle();
+                aboutFixed = about->minimumSize() == about->maximumSize();
+                QTest::mouseClick(about, Qt::LeftButton, {}, QPoint(4, 4));
             }
         });
         timer_.start();
     }
     std::vector<QString> texts;
+    QString aboutTitle;
+    bool aboutFixed = false;
 
 private:
     QTimer timer_;
@@ -47,10 +63,18 @@ private:
 class MainFormTest : public testing::Test {
 protected:
     void SetUp() override {
-        form = std::make_unique<app::TMainForm>(QStringLiteral(PRESS_PROGRAM_DIR));
-        // Ticks come only when the test applies them: stop the timers' own pace.
-        form->displayTimer().setEnabled(false);
-        form->trainingTimer().setEnabled(false);
+        // A program folder of its own: the settings file is written there.
+        ASSERT_TRUE(folder.isValid());
+        const QDir built(QStringLiteral(PRESS_PROGRAM_DIR));
+        QDir(folder.path()).mkpath(QStringLiteral("Res"));
+        for (const QString& file : QDir(built.filePath(QStringLiteral("Res"))).entryList(QDir::Files)) {
+            QFile::copy(built.filePath(QStringLiteral("Res/") + file), folder.filePath(QStringLiteral("Res/") + file));
+        }
+        QFile::copy(built.filePath(QStringLiteral("TarvikVerez.html")), folder.filePath(QStringLiteral("TarvikVerez.html")));
+        form = std::make_unique<app::TMainForm>(folder.path());
+        // Ticks come only when the test runs them.
+        form->platform().setTimerEnabled(Timer::Display, false);
+        form->platform().setTimerEnabled(Timer::Training, false);
         form->applyPanel();
     }
 
@@ -63,19 +87,74 @@ protected:
 
     station::Panel& panel() { return form->station().panel; }
 
-    BoxAnswerer boxes;
+    // Types text into a widget one character at a time as the keyboard does (any script).
+    static void type(QWidget* target, const QString& text) {
+        for (const QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(target, &release);
+        }
+    }
+
+    // Hand control as the operator sets it up: the programme button, a tick for the
+    // panels, then the drive leaves the initial position.
+    void enterHandControl() {
+        // Training mode keeps the link alive, so the tick does not return the drive.
+        widget<QAction>("mnModelMode")->trigger();
+        for (int i = 0; i < 5; ++i) {
+            form->onTrainingTick();
+        }
+        ASSERT_GT(form->station().state.link.linkWatchdog, 0);
+        widget<QAbstractButton>("btFREEhand")->click();
+        form->onDisplayTick();
+        widget<QAbstractButton>("btStop")->click();
+        form->onDisplayTick();
+        ASSERT_TRUE(panel().btFREEhand.down);
+        ASSERT_FALSE(panel().btBack.down);
+    }
+
+    ModalAnswerer modals;
+    QTemporaryDir folder;
     std::unique_ptr<app::TMainForm> form;
 };
 
 TEST_F(MainFormTest, EveryPanelControlHasAWidgetOfItsName) {
     EXPECT_TRUE(form->binder().unboundControls().empty())
         << "first unbound: " << form->binder().unboundControls().front();
-    // Menu items are actions of the same name, the status bar is stBar.
-    EXPECT_NE(widget<QAction>("mnZ1"), nullptr);
-    EXPECT_NE(widget<QAction>("menuHelp"), nullptr);
     EXPECT_NE(widget<QWidget>("stBar"), nullptr);
     EXPECT_EQ(widget<QAction>("menuHelp")->shortcut(), QKeySequence(Qt::Key_F1));
     EXPECT_EQ(widget<QAction>("menuBaseOpen")->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Tarvik Voziz v3.69D"));
+}
+
+TEST_F(MainFormTest, StartUpReturnsInZone1OnTheFreeLoadingTab) {
+    EXPECT_TRUE(widget<QAbstractButton>("btBack")->isChecked());
+    EXPECT_FALSE(widget<QAbstractButton>("btPlay")->isChecked());
+    EXPECT_TRUE(widget<QAction>("mnZ1")->isChecked());
+    EXPECT_FALSE(widget<QAction>("mnZ2")->isChecked());
+    EXPECT_EQ(widget<QLineEdit>("edAUTOSTOP")->text(), QStringLiteral("262"));
+    EXPECT_EQ(widget<QLineEdit>("edAUTOSTOPLen")->text(), QStringLiteral("10"));
+    EXPECT_EQ(widget<QTabWidget>("pcMode")->currentWidget()->objectName(), QStringLiteral("tabFree"));
+    EXPECT_TRUE(widget<QWidget>("PanelFreeResult")->isVisibleTo(form.get()));
+    EXPECT_FALSE(widget<QWidget>("PanelGostResult")->isVisibleTo(form.get()));
+    // Both timers exist; no journal engine and no serial port are attached in this build,
+    // so start-up reports the two missing journals and the port.
+    EXPECT_NE(form->platform().timer(Timer::Display), nullptr);
+    EXPECT_NE(form->platform().timer(Timer::Training), nullptr);
+    ASSERT_EQ(modals.texts.size(), 3u);
+    EXPECT_TRUE(modals.texts[0].contains(QStringLiteral("KROTEST.DB")));
+    EXPECT_TRUE(modals.texts[1].contains(QStringLiteral("test12801.DB")));
+    EXPECT_TRUE(modals.texts[2].contains(QStringLiteral("COM1")));
+}
+
+TEST_F(MainFormTest, StartWithoutAnAcceptedSetUpReturnsTheButtonsToReturn) {
+    auto* play = widget<QAbstractButton>("btPlay");
+    play->click();
+    EXPECT_FALSE(play->isChecked());
+    EXPECT_TRUE(widget<QAbstractButton>("btBack")->isChecked());
+    EXPECT_FALSE(panel().btPlay.down);
+    EXPECT_TRUE(panel().btBack.down);
 }
 
 TEST_F(MainFormTest, ColoursFollowThePanel) {
@@ -106,30 +185,32 @@ TEST_F(MainFormTest, EnabledVisibleTextAndDownFollowThePanel) {
     auto* accept = widget<QAbstractButton>("btFREEnew");
     auto* cycles = widget<QLabel>("lbCycle");
     auto* pump = widget<QAbstractButton>("btPUMP");
-    auto* zone2 = widget<QAction>("mnZ2");
+    auto* param = widget<QMenu>("mnParam");
 
     panel().btFREEnew.enabled = false;
     panel().lbCycle.visible = true;
     panel().lbCycle.text = "3";
     panel().btPUMP.down = true;
-    panel().mnZ2.down = true;
+    panel().mnParam.enabled = false;
     form->applyPanel();
     EXPECT_FALSE(accept->isEnabled());
     EXPECT_TRUE(cycles->isVisible());
     EXPECT_EQ(cycles->text(), QStringLiteral("3"));
     EXPECT_TRUE(pump->isChecked());
-    EXPECT_TRUE(zone2->isChecked());
+    EXPECT_FALSE(param->menuAction()->isEnabled());
 
     // An empty text leaves the widget's own caption.
     panel().btFREEnew.enabled = true;
     panel().lbCycle.visible = false;
     panel().lbCycle.text.clear();
     panel().btPUMP.down = false;
+    panel().mnParam.enabled = true;
     form->applyPanel();
     EXPECT_TRUE(accept->isEnabled());
     EXPECT_FALSE(cycles->isVisible());
     EXPECT_EQ(cycles->text(), QStringLiteral("3"));
     EXPECT_FALSE(pump->isChecked());
+    EXPECT_TRUE(param->menuAction()->isEnabled());
     EXPECT_EQ(accept->text(), QStringLiteral("Принять"));
 }
 
@@ -138,23 +219,25 @@ TEST_F(MainFormTest, StatusBarPanelsHaveTheirWidthsAndTexts) {
     for (int i = 0; i < 5; ++i) {
         auto* label = form->findChild<QLabel*>(QStringLiteral("stBarPanel%1").arg(i));
         ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->width() == 0 ? label->maximumWidth() : label->width(), widths[i]);
-        panel().statusPanels[static_cast<std::size_t>(i)] = "panel " + std::to_string(i);
+        EXPECT_EQ(label->maximumWidth(), widths[i]);
+        EXPECT_EQ(label->minimumWidth(), widths[i]);
     }
-    form->applyPanel();
-    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("stBarPanel3"))->text(), QStringLiteral("panel 3"));
+    form->onDisplayTick();
+    for (int i = 0; i < 9; ++i) {
+        form->onDisplayTick();  // the tenth tick writes the machine and the scale
+    }
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("stBarPanel1"))->text().contains(QStringLiteral("250 кН")));
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("stBarPanel0"))->text(), QStringLiteral("Порт COM1 - ошибка"));
 }
 
 TEST_F(MainFormTest, ClickingAnExclusiveButtonThatIsDownLeavesItDown) {
     auto* step = widget<QAbstractButton>("bt1X");
-    ASSERT_TRUE(panel().bt1X.down);
     ASSERT_TRUE(step->isChecked());
-    step->click();  // the toolkit would uncheck it; the station keeps it down
+    step->click();  // the toolkit unchecks it; the station keeps it down
     EXPECT_TRUE(panel().bt1X.down);
     EXPECT_TRUE(step->isChecked());
     widget<QAbstractButton>("bt10X")->click();
     EXPECT_TRUE(panel().bt10X.down);
-    EXPECT_FALSE(panel().bt1X.down);
     EXPECT_FALSE(step->isChecked());
     EXPECT_TRUE(widget<QAbstractButton>("bt10X")->isChecked());
 }
@@ -169,12 +252,86 @@ TEST_F(MainFormTest, AControlWithoutACommandTakesTheOperatorsChoice) {
     EXPECT_FALSE(panel().cbAutoStopLenEn.down);
 }
 
-TEST_F(MainFormTest, TypedTextGoesIntoThePanel) {
-    auto* force = widget<QLineEdit>("edFreeSimpleSetForce");
-    force->selectAll();
-    QTest::keyClicks(force, QStringLiteral("150"));
-    EXPECT_EQ(force->text(), QStringLiteral("150"));
-    EXPECT_EQ(panel().edFreeSimpleSetForce.text, "150");
+TEST_F(MainFormTest, KeystrokeFiltersActOnTheRealFields) {
+    struct Case {
+        const char* field;
+        QString before;
+        QString typed;  // characters typed one by one
+        QString after;
+    };
+    const Case cases[] = {
+        {"edFreeCycleCount", QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")},
+        {"edFreeCycleCount", QStringLiteral("0"), QStringLiteral("5"), QStringLiteral("05")},
+        {"edFreeSimpleSetForce", QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("100")},
+        {"edFreeSimpleSetSpeed", QStringLiteral("0"), QStringLiteral(",5"), QStringLiteral("0.5")},
+        {"edFreeSimpleSetSpeed", QStringLiteral("0."), QStringLiteral("0"), QStringLiteral("0.0")},
+        {"edFreeSimpleSetSpeed", QStringLiteral("0.5"), QStringLiteral("0"), QStringLiteral("0.5")},  // 3 at most
+        {"edAUTOSTOP", QString(), QStringLiteral("12x3456"), QStringLiteral("1234")},
+        {"edGOSTdate", QString(), QStringLiteral("01.02-2010"), QStringLiteral("01/02/2010")},
+        {"edFREEmarka", QString(), QStringLiteral("Куб-7"), QStringLiteral("Куб-7")},
+    };
+    for (const Case& c : cases) {
+        auto* edit = widget<QLineEdit>(c.field);
+        // The field holds `before` as if the operator had typed it.
+        edit->setText(c.before);
+        emit edit->textEdited(c.before);
+        edit->end(false);
+        edit->setFocus();
+        type(edit, c.typed);
+        EXPECT_EQ(edit->text(), c.after) << c.field << " typed " << c.typed.toStdString();
+        // What the field shows is what the station reads.
+        form->station().panel.forEachControl([&](std::string_view name, station::Control& control) {
+            if (name == c.field) {
+                EXPECT_EQ(control.text, c.after.toStdString()) << c.field;
+            }
+        });
+    }
+    // Backspace: dropped in a strict field, deletes in a digits field.
+    auto* mass = widget<QLineEdit>("edGOSTmassa");
+    mass->setText(QStringLiteral("500"));
+    mass->end(false);
+    QTest::keyClick(mass, Qt::Key_Backspace);
+    EXPECT_EQ(mass->text(), QStringLiteral("500"));
+    auto* force = widget<QLineEdit>("edAUTOSTOP");
+    force->setText(QStringLiteral("262"));
+    force->end(false);
+    QTest::keyClick(force, Qt::Key_Backspace);
+    EXPECT_EQ(force->text(), QStringLiteral("26"));
+}
+
+TEST_F(MainFormTest, ATabChangeTheStationRefusesSnapsBack) {
+    auto* tabs = widget<QTabWidget>("pcMode");
+    auto* gost = widget<QWidget>("tabGost");
+    tabs->setCurrentWidget(gost);  // as the operator's click on the tab does
+    EXPECT_EQ(tabs->currentWidget(), gost);
+    EXPECT_TRUE(panel().tabGost.down);
+    EXPECT_TRUE(widget<QWidget>("PanelGostResult")->isVisibleTo(form.get()));
+
+    tabs->setCurrentWidget(widget<QWidget>("tabFree"));
+    form->station().state.run.testRunning = true;  // a set-up has been accepted
+    tabs->setCurrentWidget(gost);
+    EXPECT_EQ(tabs->currentWidget()->objectName(), QStringLiteral("tabFree"));
+    EXPECT_TRUE(panel().tabFree.down);
+}
+
+TEST_F(MainFormTest, HandControlKeysReachTheStationBeforeTheFocusedField) {
+    form->show();
+    enterHandControl();
+    auto* field = widget<QLineEdit>("edAUTOSTOP");
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    field->setFocus();
+    ASSERT_EQ(form->station().state.drive.handSpeedStep, 1);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClick(field, Qt::Key_PageDown);
+    EXPECT_EQ(form->station().state.drive.handSpeedStep, 2);
+    EXPECT_TRUE(widget<QAbstractButton>("bt01X")->isChecked());
+    QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_TRUE(widget<QAbstractButton>("btUp")->isChecked());
+    // Other keys still reach the field (its text is 262, the length limit 4).
+    field->end(false);
+    type(field, QStringLiteral("1"));
+    EXPECT_EQ(field->text(), QStringLiteral("2621"));
 }
 
 TEST_F(MainFormTest, DriveButtonImagesFollowTheLatches) {
@@ -183,30 +340,88 @@ TEST_F(MainFormTest, DriveButtonImagesFollowTheLatches) {
     const QPixmap pressed = form->glyph(QStringLiteral("back2"));
     ASSERT_FALSE(normal.isNull()) << "the build draws Res/back1.bmp";
     ASSERT_FALSE(pressed.isNull());
+    ASSERT_NE(normal.toImage(), pressed.toImage());
     const auto shows = [&](const QPixmap& image) {
         return back->icon().pixmap(image.size()).toImage() == image.toImage();
     };
-    form->station().state.display.backLatch = true;
-    form->applyPanel();
+    EXPECT_TRUE(shows(normal));
+    form->onDisplayTick();  // btBack is down: its latch is set
     EXPECT_TRUE(shows(pressed));
-    form->station().state.display.backLatch = false;
-    form->applyPanel();
+    widget<QAbstractButton>("btStop")->click();
+    form->onDisplayTick();
     EXPECT_TRUE(shows(normal));
 }
 
-TEST_F(MainFormTest, ChartDrawsNewPointsIncrementallyAndStartsAfreshWhenCleared) {
+TEST_F(MainFormTest, ChartFollowsPointsViewsAndClearing) {
     auto& chart = form->station().chart;
+    using View = station::ChartView;
     chart.addTestPoint(0.1, 1.0, 0.05);
     chart.addTestPoint(0.2, 2.0, 0.10);
     form->applyPanel();
-    EXPECT_EQ(form->chart().drawnPoints(0), 2u);
-    chart.addTestPoint(0.3, 3.0, 0.15);
+    EXPECT_EQ(form->chart().drawnPoints(View::ForceDeformation), 2u);
+    chart.addTestPoint(0.15, 3.0, 0.15);  // unloading: deformation steps back
     form->applyPanel();
-    EXPECT_EQ(form->chart().drawnPoints(1), 3u);
+    EXPECT_EQ(form->chart().drawnPoints(View::ForceTime), 3u);
+    EXPECT_EQ(form->chart().drawnPoints(View::ForceDeformation), 3u);
+
+    widget<QAbstractButton>("btET")->click();
+    EXPECT_TRUE(form->chart().seriesShown(View::DeformationTime));
+    EXPECT_FALSE(form->chart().seriesShown(View::ForceDeformation));
+    EXPECT_EQ(form->chart().xAxis->label(), QStringLiteral("Время, с"));
+    EXPECT_EQ(form->chart().yAxis->label(), QStringLiteral("Деформация, мм"));
+    EXPECT_DOUBLE_EQ(form->chart().yAxis->range().upper, chart.left.maximum);
+
+    // Cleared and refilled within one command: the drawing starts afresh.
     chart.clearPoints();
-    chart.addTestPoint(0.0, 0.0, 0.0);
+    for (int i = 0; i < 5; ++i) {
+        chart.addTestPoint(i * 0.5, i * 10.0, i * 1.0);
+    }
     form->applyPanel();
-    EXPECT_EQ(form->chart().drawnPoints(2), 1u);
+    EXPECT_EQ(form->chart().drawnPoints(View::DeformationTime), 5u);
+}
+
+TEST_F(MainFormTest, PointerOverTheChartShowsTheValues) {
+    form->show();
+    auto& view = form->chart();
+    form->station().chart.setLeft(0, 10, 1);
+    form->station().chart.setBottom(0, 2, 0.5);
+    form->station().chart.showOnly(station::ChartView::ForceDeformation);
+    form->applyPanel();
+    view.replot();
+    const QPoint at(static_cast<int>(view.xAxis->coordToPixel(1.5)), static_cast<int>(view.yAxis->coordToPixel(7.25)));
+    QTest::mouseMove(&view, at);
+    QMouseEvent move(QEvent::MouseMove, at, view.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &move);
+    EXPECT_TRUE(widget<QLabel>("stX")->text().startsWith(QStringLiteral("X=1.5")));
+    EXPECT_TRUE(widget<QLabel>("stY")->text().startsWith(QStringLiteral("Y=7.2")));
+    EXPECT_EQ(view.cursor().shape(), Qt::CrossCursor);
+}
+
+TEST_F(MainFormTest, HelpOpensOnceAndAboutCloses) {
+    auto* help = widget<QAction>("menuHelp");
+    help->trigger();
+    app::THelpForm* first = form->platform().helpWindow();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Tarvik Справка"));
+    EXPECT_TRUE(first->toPlainText().contains(QStringLiteral("Авто-стоп")));
+    help->trigger();
+    EXPECT_EQ(form->platform().helpWindow(), first);
+    int helpWindows = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        helpWindows += qobject_cast<app::THelpForm*>(w) != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(helpWindows, 1);
+
+    widget<QAction>("menuAbout")->trigger();  // returns once the click has closed it
+    EXPECT_EQ(modals.aboutTitle, QStringLiteral("О программе..."));
+    EXPECT_TRUE(modals.aboutFixed);
+}
+
+TEST_F(MainFormTest, CloseRunsTheCloseSequence) {
+    form->close();
+    EXPECT_EQ(form->platform().timer(Timer::Display), nullptr);
+    EXPECT_EQ(form->platform().timer(Timer::Training), nullptr);
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("TarvikVerez.ini"))));
 }
 
 }  // namespace
