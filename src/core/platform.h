@@ -65,8 +65,6 @@ public:
     virtual void showAboutBox() = 0;
     // Opens the help file unless a help viewer showing it is already open.
     virtual void openHelp() = 0;
-    // The notes window's "record the current values" (its btLock button).
-    virtual void recordNote() = 0;
 };
 
 }  // namespace station

@@ -76,7 +76,6 @@ public:
     void showRegulatorDialog() override { recordCall("showRegulatorDialog"); }
     void showAboutBox() override { recordCall("showAboutBox"); }
     void openHelp() override { recordCall("openHelp"); }
-    void recordNote() override { recordCall("recordNote"); }
 
     void setProgramFolder(const std::filesystem::path& folder) { programFolder_ = folder; }
     void setAvailableSerialPorts(std::vector<std::string> names) { availablePorts_ = std::move(names); }
