@@ -269,7 +269,8 @@ TEST_F(MainWindow, InsertRecordsANoteOnlyDuringHandControl) {
     EXPECT_TRUE(mainWindowKeyDown(station, Key::Insert));
     performAction(station, &Panel::btFREEsimple);
     EXPECT_FALSE(mainWindowKeyDown(station, Key::Insert));
-    EXPECT_EQ(platform.calls(), std::vector<std::string>{"recordNote"});
+    ASSERT_EQ(station.notes.lines().size(), 1u);
+    EXPECT_EQ(station.notes.lines()[0].substr(0, 7), " [001] ");
 }
 
 TEST_F(MainWindow, ConfigurationSelectsAChangedPortAndReappliesTheZone) {

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "config/cp1251.h"
-#include "config/file_store.h"
+#include "core/file_store.h"
 #include "config/settings_keys.h"
 
 namespace station {

@@ -6,6 +6,7 @@
 #include "measure/chart_commands.h"
 #include "measure/drive_commands.h"
 #include "measure/main_window_commands.h"
+#include "records/results_commands.h"
 
 namespace station {
 
@@ -64,6 +65,9 @@ const Action kActions[] = {
     {"btClear", &Panel::btClear, Press::None, btClearClick},
     {"mnZ1", &Panel::mnZ1, Press::None, mnZ1Click},
     {"mnZ2", &Panel::mnZ2, Press::None, mnZ2Click},
+    {"btSaveToFile", &Panel::btSaveToFile, Press::None, btSaveToFileClick},
+    {"btLoadFromFile", &Panel::btLoadFromFile, Press::None, btLoadFromFileClick},
+    {"btPrintFile", &Panel::btPrintFile, Press::None, btPrintFileClick},
     {"menuBaseOpen", &Panel::menuBaseOpen, Press::None, menuBaseOpenClick},
     {"menuExit", &Panel::menuExit, Press::None, menuExitClick},
     {"menuConfig", &Panel::menuConfig, Press::None, menuConfigClick},

@@ -49,6 +49,8 @@ Panel initialPanel() {
     p.edFREEsize.text = "10";
     p.edFREEmarka.text = "(...)";
     p.btFREEclear.enabled = false;
+    p.btSaveToFile.enabled = false;  // enabled by a return on the free-loading tab
+    p.btPrintFile.enabled = false;   // enabled by a results file saved or opened
 
     // Chart: force against time is the view chosen at start.
     p.btFT.down = true;

@@ -3,7 +3,9 @@
 // with the toolkit and the serial port; tests implement them with a simulated clock and
 // fakes that record what was asked.
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/clock.h"
 
@@ -65,8 +67,22 @@ public:
     virtual void showAboutBox() = 0;
     // Opens the help file unless a help viewer showing it is already open.
     virtual void openHelp() = 0;
-    // The notes window's "record the current values" (its btLock button).
-    virtual void recordNote() = 0;
+
+    // ---- Results files and the chart printout ----
+
+    struct FileDialogRequest {
+        std::string title;
+        std::string filterDescription;  // "Файлы результатов испытаний (*.kvd)"
+        std::string pattern;            // "*.kvd"
+        std::filesystem::path initialFolder;
+        std::string defaultExtension;   // save only; the dialog asks before replacing a file
+    };
+    // The platform's file dialogs: the chosen path, or nothing when cancelled.
+    virtual std::optional<std::filesystem::path> chooseFileToSave(const FileDialogRequest& request) = 0;
+    virtual std::optional<std::filesystem::path> chooseFileToOpen(const FileDialogRequest& request) = 0;
+    // Prints the load chart in landscape with these title lines above it (through the
+    // platform's print dialog, which can also write a PDF file).
+    virtual void printChart(const std::vector<std::string>& titleLines) = 0;
 };
 
 }  // namespace station

@@ -126,4 +126,22 @@ void SimulatedPlatform::showConfigurationDialog() {
     }
 }
 
+std::optional<std::filesystem::path> SimulatedPlatform::nextFileDialogAnswer(const FileDialogRequest& request) {
+    fileDialogs_.push_back(request);
+    if (fileDialogAnswers_.empty()) {
+        return std::nullopt;
+    }
+    auto answer = std::move(fileDialogAnswers_.front());
+    fileDialogAnswers_.pop_front();
+    return answer;
+}
+
+std::optional<std::filesystem::path> SimulatedPlatform::chooseFileToSave(const FileDialogRequest& request) {
+    return nextFileDialogAnswer(request);
+}
+
+std::optional<std::filesystem::path> SimulatedPlatform::chooseFileToOpen(const FileDialogRequest& request) {
+    return nextFileDialogAnswer(request);
+}
+
 }  // namespace station

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -76,9 +77,15 @@ public:
     void showRegulatorDialog() override { recordCall("showRegulatorDialog"); }
     void showAboutBox() override { recordCall("showAboutBox"); }
     void openHelp() override { recordCall("openHelp"); }
-    void recordNote() override { recordCall("recordNote"); }
+    // File dialogs answer with the paths queued by answerFileDialog(), then cancel.
+    std::optional<std::filesystem::path> chooseFileToSave(const FileDialogRequest& request) override;
+    std::optional<std::filesystem::path> chooseFileToOpen(const FileDialogRequest& request) override;
+    void printChart(const std::vector<std::string>& titleLines) override { printedTitles_.push_back(titleLines); }
 
     void setProgramFolder(const std::filesystem::path& folder) { programFolder_ = folder; }
+    void answerFileDialog(std::optional<std::filesystem::path> path) { fileDialogAnswers_.push_back(std::move(path)); }
+    const std::vector<FileDialogRequest>& fileDialogs() const { return fileDialogs_; }
+    const std::vector<std::vector<std::string>>& printedTitles() const { return printedTitles_; }
     void setAvailableSerialPorts(std::vector<std::string> names) { availablePorts_ = std::move(names); }
     void setJournalPresent(Journal journal, bool present) { journalPresent_[index(journal)] = present; }
     void onConfigurationDialog(std::function<void()> operatorActions) { configurationDialog_ = std::move(operatorActions); }
@@ -100,6 +107,10 @@ private:
     std::array<bool, 2> timerEnabled_{};
     std::function<void()> configurationDialog_;
     std::vector<std::string> calls_;
+    std::deque<std::optional<std::filesystem::path>> fileDialogAnswers_;
+    std::vector<FileDialogRequest> fileDialogs_;
+    std::vector<std::vector<std::string>> printedTitles_;
+    std::optional<std::filesystem::path> nextFileDialogAnswer(const FileDialogRequest& request);
 };
 
 // Periodic callbacks on simulated time. Like the program's thread timers, each callback

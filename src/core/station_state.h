@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "link/link_types.h"
 #include "measure/sample_buffer.h"
+#include "records/results_file.h"
 
 namespace station {
 
@@ -146,6 +147,11 @@ struct WindowState {
     bool notesWindowVisible = false;  // the notes window "Tarvik Журнал"
 };
 
+// The header of the results file last saved or opened; the chart printout uses it.
+struct RecordsState {
+    ResultsHeader resultsHeader;
+};
+
 struct StationState {
     RunState run;
     ZoneState zone;
@@ -155,6 +161,7 @@ struct StationState {
     DisplayState display;
     ProcedureState procedure;
     WindowState windows;
+    RecordsState records;
 };
 
 }  // namespace station

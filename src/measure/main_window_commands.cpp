@@ -4,6 +4,7 @@
 
 #include "core/actions.h"
 #include "link/port_selection.h"
+#include "records/notes_commands.h"
 
 namespace station {
 
@@ -37,8 +38,7 @@ bool mainWindowKeyDown(Station& station, Key key) {
     if (key != Key::Insert || !station.panel.btFREEhand.down || station.panel.btBack.down) {
         return false;
     }
-    station.platform.recordNote();
-    return true;
+    return btLockClick(station);
 }
 
 }  // namespace station

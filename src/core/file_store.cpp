@@ -1,4 +1,4 @@
-#include "config/file_store.h"
+#include "core/file_store.h"
 
 #include <cerrno>
 #include <fstream>

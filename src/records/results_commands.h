@@ -1,0 +1,18 @@
+#pragma once
+// Saving a free-loading run to a results file, opening one again, and printing the chart
+// with the results file's title lines.
+#include "core/station.h"
+
+namespace station {
+
+// btSaveToFile (shared with btSave12801): marks the test complete, then saves by programme.
+void btSaveToFileClick(Station& station);
+// btLoadFromFile: on the free-loading tab with no set-up accepted, opens a results file.
+void btLoadFromFileClick(Station& station);
+// btPrintFile: prints the chart with the title lines of the last results file.
+void btPrintFileClick(Station& station);
+
+// The texts the operator sees when a results file cannot be used.
+inline constexpr const char* kWrongFormatMessage = " Неверный формат файла ! ";
+
+}  // namespace station
