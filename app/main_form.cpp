@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
+#include <algorithm>
 #include <optional>
 
 #include "chart_view.h"
@@ -65,6 +67,15 @@ TMainForm::TMainForm(const QString& programDir, QWidget* parent)
     binder_ = new PanelBinder(station_, this, statusPanels_);
     binder_->setAfterCommand([this] { applyPanel(); });
     chart_->setAfterCommand([this] { applyPanel(); });
+    platform_.setChartPainter([this](QPainter& painter, const QRect& area) {
+        // The chart keeps its on-screen proportions and is drawn sharp at the page's scale.
+        const int width = std::max(1, chart_->width());
+        const int height = std::max(1, chart_->height());
+        const double fit = std::min(area.width() / static_cast<double>(width), area.height() / static_cast<double>(height));
+        const QPixmap picture = chart_->toPixmap(width, height, std::clamp(fit, 1.0, 6.0));
+        const QSize shown(static_cast<int>(width * fit), static_cast<int>(height * fit));
+        painter.drawPixmap(QRect(area.topLeft(), shown), picture);
+    });
     loadGlyphs();
 
     // Centre on the screen the window opens on.

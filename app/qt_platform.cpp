@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QMessageBox>
 #include <QThread>
 #include <algorithm>
@@ -149,7 +152,66 @@ void QtPlatform::openHelp() {
     helpWindow_->show();
 }
 
-// The notes window is a separate piece, not attached yet.
-void QtPlatform::recordNote() {}
+namespace {
+
+std::optional<std::filesystem::path> runFileDialog(QWidget* parent, const station::Platform::FileDialogRequest& r,
+                                                   QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(parent, QString::fromStdString(r.title),
+                       QString::fromStdString(r.initialFolder.string()));
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    QString filter = QString::fromStdString(r.filterDescription);
+    if (!r.pattern.empty() && !filter.contains(QLatin1Char('('))) {
+        filter += QStringLiteral(" (%1)").arg(QString::fromStdString(r.pattern));
+    }
+    if (!filter.isEmpty()) {
+        dialog.setNameFilter(filter);
+    }
+    QString suffix = QString::fromStdString(r.defaultExtension);
+    while (suffix.startsWith(QLatin1Char('.'))) {
+        suffix.remove(0, 1);
+    }
+    if (!suffix.isEmpty()) {
+        dialog.setDefaultSuffix(suffix);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return std::filesystem::path(dialog.selectedFiles().front().toStdString());
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> QtPlatform::chooseFileToSave(const FileDialogRequest& request) {
+    return runFileDialog(mainWindow_, request, QFileDialog::AcceptSave);
+}
+
+std::optional<std::filesystem::path> QtPlatform::chooseFileToOpen(const FileDialogRequest& request) {
+    return runFileDialog(mainWindow_, request, QFileDialog::AcceptOpen);
+}
+
+void QtPlatform::printChart(const std::vector<std::string>& titleLines) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintDialog dialog(&printer, mainWindow_);
+    dialog.setWindowTitle(QStringLiteral("Печать графика"));
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    QPainter painter(&printer);
+    const QRect page = painter.viewport();
+    // The title lines above the chart, one per line, then the chart over the rest of the page.
+    QFont font(QStringLiteral("DejaVu Sans"), 10);
+    painter.setFont(font);
+    const int lineHeight = painter.fontMetrics().lineSpacing();
+    int y = page.top() + lineHeight;
+    for (const std::string& line : titleLines) {
+        painter.drawText(page.left(), y, QString::fromStdString(line));
+        y += lineHeight;
+    }
+    if (paintChart_) {
+        paintChart_(painter, QRect(page.left(), y + lineHeight / 2, page.width(), page.bottom() - y - lineHeight / 2));
+    }
+}
 
 }  // namespace app

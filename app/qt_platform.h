@@ -5,6 +5,7 @@
 // notes window are separate adapters; until they are attached their ports answer as
 // "not available".
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -66,7 +67,15 @@ public:
     void showRegulatorDialog() override;
     void showAboutBox() override;
     void openHelp() override;
-    void recordNote() override;
+
+    std::optional<std::filesystem::path> chooseFileToSave(const FileDialogRequest& request) override;
+    std::optional<std::filesystem::path> chooseFileToOpen(const FileDialogRequest& request) override;
+    void printChart(const std::vector<std::string>& titleLines) override;
+
+    // Draws the load chart into a rectangle of a painter (the printout's picture).
+    void setChartPainter(std::function<void(QPainter&, const QRect&)> paintChart) {
+        paintChart_ = std::move(paintChart);
+    }
 
 private:
     static std::size_t slot(StationTimer timer) { return timer == StationTimer::Display ? 0 : 1; }
@@ -77,6 +86,7 @@ private:
     std::array<std::unique_ptr<TKVThredTimer>, 2> timers_;
     std::array<std::function<void()>, 2> timerCallbacks_;
     QPointer<THelpForm> helpWindow_;
+    std::function<void(QPainter&, const QRect&)> paintChart_;
     bool serialExchangeEnabled_ = false;
 };
 

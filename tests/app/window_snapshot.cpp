@@ -1,16 +1,34 @@
-// Hand tool: opens the main window, optionally runs a training-mode hand run for a few
-// seconds, and saves a picture of the window. Usage:
+// Hand tool: opens the main window, optionally runs a training-mode hand run for some
+// seconds, and saves a picture of the window. Message boxes of the start-up are answered
+// with OK. Usage:
 //   window-snapshot <out.png> [seconds-of-training-run] [width] [height]
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QThread>
+#include <QTimer>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/hand_run_setup.h"
 #include "chart_view.h"
+#include "core/hand_run_setup.h"
 #include "main_form.h"
+
+namespace {
+
+void serveEvents(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -22,18 +40,29 @@ int main(int argc, char** argv) {
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 0;
     const int width = argc > 3 ? std::atoi(argv[3]) : 1280;
     const int height = argc > 4 ? std::atoi(argv[4]) : 800;
+
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            std::printf("message: %s\n", box->text().toStdString().c_str());
+            box->accept();
+        }
+    });
+    answer.start(20);
+
     app::TMainForm form(QStringLiteral(PRESS_PROGRAM_DIR));
     form.resize(width, height);
     form.show();
+    serveEvents(300);
     if (seconds > 0) {
+        // Training mode and the hand programme through the window, as the operator does;
+        // then the accepted hand run with Start.
+        form.findChild<QAction*>(QStringLiteral("mnModelMode"))->trigger();
+        form.findChild<QAbstractButton*>(QStringLiteral("btFREEhand"))->click();
+        serveEvents(300);
         station::startTrainingHandRun(form.station(), " 5.00");
         form.applyPanel();
-    }
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 300 + seconds * 1000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
+        serveEvents(seconds * 1000);
     }
     form.chart().replot();
     const bool saved = form.grab().save(QString::fromLocal8Bit(argv[1]));
