@@ -374,9 +374,13 @@ QGroupBox* TMainForm::buildResults() {
         top->addWidget(view);
     }
     top->addStretch(1);
-    top->addWidget(makeButton(QStringLiteral("btSaveToFile"), QStringLiteral("Сохранить..."), free));
-    top->addWidget(makeButton(QStringLiteral("btLoadFromFile"), QStringLiteral("Открыть..."), free));
-    top->addWidget(makeButton(QStringLiteral("btPrintFile"), QStringLiteral("Печать..."), free));
+    auto* save = makeButton(QStringLiteral("btSaveToFile"), QStringLiteral("Сохранить"), free);
+    save->setToolTip(QStringLiteral("Записать результаты в файл"));
+    top->addWidget(save);
+    auto* open = makeButton(QStringLiteral("btLoadFromFile"), QStringLiteral("Открыть"), free);
+    open->setToolTip(QStringLiteral("Открыть файл с результатами"));
+    top->addWidget(open);
+    top->addWidget(makeButton(QStringLiteral("btPrintFile"), QStringLiteral("Печать"), free));
     fl->addLayout(top);
     chart_ = new ChartView(station_, free);
     chart_->setMinimumSize(360, 260);
