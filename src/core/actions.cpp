@@ -4,6 +4,7 @@
 
 #include "link/training_mode.h"
 #include "measure/drive_commands.h"
+#include "procedures/free_loading.h"
 
 namespace station {
 
@@ -53,6 +54,8 @@ const Action kActions[] = {
     {"btFREEsimple", &Panel::btFREEsimple, Press::Exclusive, nullptr},
     {"btFREEcycle", &Panel::btFREEcycle, Press::Exclusive, nullptr},
     {"btFREEhand", &Panel::btFREEhand, Press::Exclusive, btFREEhandClick},
+    {"btFREEnew", &Panel::btFREEnew, Press::None, btFREEnewClick},
+    {"btFREEclear", &Panel::btFREEclear, Press::None, btFREEclearClick},
     {"mnZ1", &Panel::mnZ1, Press::None, mnZ1Click},
     {"mnZ2", &Panel::mnZ2, Press::None, mnZ2Click},
     {"mnNormalMode", &Panel::mnNormalMode, Press::None, mnNormalModeClick},
