@@ -16,7 +16,7 @@ static void BM_MeasurementReply(benchmark::State& state) {
     settings.flin100 = 300;
     LoadChart chart;
     const std::function<void()> step;
-    resetOnControllerRunning(st, chart);
+    resetOnControllerRunning(st);
     st.measure.deformationZeroSet = true;
     // The buffer is full, so the chart's vectors do not grow during the measurement.
     st.measure.sampleCount = SampleBuffer::kMaxCount;

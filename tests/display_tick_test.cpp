@@ -15,7 +15,10 @@ struct TickFixture : ::testing::Test {
     StationState& st = station.state;
     Panel& p = station.panel;
 
-    TickFixture() { performAction(station, &Panel::mnZ1); }
+    TickFixture() {
+        performAction(station, &Panel::mnZ1);
+        st.link.linkWatchdog = 40;  // replies are arriving: no return for a lost link
+    }
     void tick(int times = 1) {
         for (int i = 0; i < times; ++i) {
             platform.advanceTo(platform.elapsedMs() + 100);

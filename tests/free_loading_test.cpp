@@ -15,6 +15,7 @@
 #include "core/actions.h"
 #include "core/simulated_clock.h"
 #include "measure/display_tick.h"
+#include "measure/mode_tabs.h"
 #include "support/training_station.h"
 
 using namespace station;
@@ -43,9 +44,10 @@ std::unique_ptr<TrainingStation> trainingPress(std::int16_t forceScale) {
     auto ts = std::make_unique<TrainingStation>();
     Station& s = ts->station;
     s.settings.forceScale = forceScale;
-    s.state.run.testProgram = TestProgram::FreeLoading;
+    tabFreeShow(s);
     performAction(s, "mnZ1");
     performAction(s, "mnModelMode");
+    ts->runFor(500);  // the model answers: the link is up before the operator acts
     return ts;
 }
 
@@ -278,9 +280,9 @@ TEST(FreeLoadingStart, TakesTheHoldTimeForEveryProgrammeWithoutOverflow) {
         s->panel.edFreeSimpleTime.text = text;
         accept(*s, "btFREEcycle", {});
         ASSERT_TRUE(performAction(*s, "btPlay"));
+        EXPECT_TRUE(s->panel.btPlay.down) << text;
         displayTick(*s);
         EXPECT_EQ(s->state.procedure.holdMs, holdMs) << text;
-        EXPECT_TRUE(s->panel.btPlay.down) << text;
     }
 }
 

@@ -40,10 +40,12 @@ protected:
     // The press touches the specimen at displacement 301 (initial position 0).
     void contact() { reply(65, 301); }
 
-    // Recording as after the controller's first running report, in contact.
+    // Recording as after the controller's first running report, in contact: the chart
+    // starts from its zero point, as the display tick's run-start reset leaves it.
     void startRecording() {
         contact();
-        resetOnControllerRunning(st, chart);
+        chart.runStartReset(st.zone.forceFullScale);
+        resetOnControllerRunning(st);
     }
 
     std::int16_t forceBytes() const { return readI16(st.measure.measurement, meas::kForce); }
@@ -422,7 +424,7 @@ TEST_F(Pipeline, RunStartResets) {
     st.measure.sampleSkip = 3;
     ASSERT_GT(st.measure.forceMaxCode, 0);
 
-    resetOnStartPressed(st, chart);
+    resetOnStartPressed(st);
     EXPECT_EQ(st.measure.sampleCount, 0);
     EXPECT_EQ(st.measure.sampleSkip, 0);
     EXPECT_EQ(st.run.testSeconds, 0);
@@ -432,9 +434,6 @@ TEST_F(Pipeline, RunStartResets) {
     EXPECT_FALSE(st.measure.deformationZeroSet);
     EXPECT_FALSE(st.run.specimenBroken);
     EXPECT_FALSE(st.run.testComplete);
-    EXPECT_TRUE(chart.forceDeformation.points.empty());
-    EXPECT_TRUE(chart.forceTime.points.empty());
-    EXPECT_TRUE(chart.deformationTime.points.empty());
     EXPECT_NE(st.measure.samples.forceN[5], 0) << "the recorded points stay until the controller runs";
 
     st.run.recordingEnabled = false;
@@ -442,7 +441,7 @@ TEST_F(Pipeline, RunStartResets) {
     st.measure.sampleSkip = 3;
     st.measure.forceMaxCode = 5;
     st.measure.deformationAtMaxCode = 5;
-    resetOnControllerRunning(st, chart);
+    resetOnControllerRunning(st);
     EXPECT_EQ(st.measure.testTimeMs, 0);
     EXPECT_EQ(st.measure.sampleCount, 1);
     EXPECT_EQ(st.measure.sampleSkip, 0);
@@ -450,11 +449,6 @@ TEST_F(Pipeline, RunStartResets) {
     EXPECT_EQ(st.measure.deformationAtMaxCode, 0);
     EXPECT_TRUE(st.run.recordingEnabled);
     EXPECT_FALSE(st.run.testComplete);
-    for (const auto* series : {&chart.forceDeformation, &chart.forceTime, &chart.deformationTime}) {
-        ASSERT_EQ(series->points.size(), 1u);
-        EXPECT_EQ(series->points[0].x, 0.0);
-        EXPECT_EQ(series->points[0].y, 0.0);
-    }
     for (const auto* entries : {&st.measure.samples.forceN, &st.measure.samples.deformationUm, &st.measure.samples.timeMs}) {
         EXPECT_EQ(std::count(entries->begin(), entries->end(), 0), SampleBuffer::kCapacity);
     }
@@ -516,9 +510,9 @@ TEST(PipelineFuzz, RandomRepliesKeepEveryValueFinite) {
             sameMillisecond = 25;  // a burst of replies within one millisecond
         }
         if (event == 0) {
-            resetOnStartPressed(st, chart);
+            resetOnStartPressed(st);
         } else if (event == 1 && !st.run.recordingEnabled) {
-            resetOnControllerRunning(st, chart);
+            resetOnControllerRunning(st);
         } else if (event == 2) {
             st.run.recordingEnabled = false;
             st.measure.deformationZeroSet = false;

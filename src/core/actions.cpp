@@ -3,7 +3,9 @@
 #include <array>
 
 #include "link/training_mode.h"
+#include "measure/chart_commands.h"
 #include "measure/drive_commands.h"
+#include "measure/main_window_commands.h"
 #include "procedures/free_loading.h"
 
 namespace station {
@@ -28,8 +30,9 @@ struct Action {
 };
 
 // Exclusive groups of buttons: pressing one releases the others.
-constexpr std::array<std::array<Member, 3>, 5> kGroups = {{
+constexpr std::array<std::array<Member, 3>, 6> kGroups = {{
     {&Panel::btPlay, &Panel::btStop, &Panel::btBack},
+    {&Panel::btFT, &Panel::btET, &Panel::btFE},
     {&Panel::btFREEsimple, &Panel::btFREEcycle, &Panel::btFREEhand},
     {&Panel::btUp, &Panel::btDown, nullptr},
     {&Panel::bt10X, &Panel::bt1X, &Panel::bt01X},
@@ -56,8 +59,20 @@ const Action kActions[] = {
     {"btFREEhand", &Panel::btFREEhand, Press::Exclusive, btFREEhandClick},
     {"btFREEnew", &Panel::btFREEnew, Press::None, btFREEnewClick},
     {"btFREEclear", &Panel::btFREEclear, Press::None, btFREEclearClick},
+    {"btFT", &Panel::btFT, Press::Exclusive, btFTClick},
+    {"btET", &Panel::btET, Press::Exclusive, btETClick},
+    {"btFE", &Panel::btFE, Press::Exclusive, btFEClick},
+    {"Button2", &Panel::Button2, Press::None, Button2Click},
+    {"Button3", &Panel::Button3, Press::None, Button3Click},
+    {"btClear", &Panel::btClear, Press::None, btClearClick},
     {"mnZ1", &Panel::mnZ1, Press::None, mnZ1Click},
     {"mnZ2", &Panel::mnZ2, Press::None, mnZ2Click},
+    {"menuBaseOpen", &Panel::menuBaseOpen, Press::None, menuBaseOpenClick},
+    {"menuExit", &Panel::menuExit, Press::None, menuExitClick},
+    {"menuConfig", &Panel::menuConfig, Press::None, menuConfigClick},
+    {"menuControl", &Panel::menuControl, Press::None, menuControlClick},
+    {"menuHelp", &Panel::menuHelp, Press::None, menuHelpClick},
+    {"menuAbout", &Panel::menuAbout, Press::None, menuAboutClick},
     {"mnNormalMode", &Panel::mnNormalMode, Press::None, mnNormalModeClick},
     {"mnModelMode", &Panel::mnModelMode, Press::None, mnModelModeClick},
 };

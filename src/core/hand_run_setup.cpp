@@ -2,6 +2,7 @@
 
 #include "core/actions.h"
 #include "link/training_mode.h"
+#include "measure/chart_commands.h"
 #include "measure/measurement_pipeline.h"
 
 namespace station {
@@ -23,8 +24,10 @@ void startTrainingHandRun(Station& station, const char* handSpeedText) {
     panel.btBack.down = false;
     panel.btStop.down = false;
     panel.btPlay.down = true;
+    st.link.linkWatchdog = 40;  // the model has answered: the link is alive when Start is pressed
     panel.mnParam.enabled = false;
-    resetOnStartPressed(st, station.chart);
+    chartStartOfRun(station);
+    resetOnStartPressed(st);
     st.link.pendingDriveCommand = true;
 }
 

@@ -2,6 +2,7 @@
 // What the station asks of the platform it runs on. The application implements these
 // with the toolkit and the serial port; tests implement them with a simulated clock and
 // fakes that record what was asked.
+#include <filesystem>
 #include <string>
 
 #include "core/clock.h"
@@ -26,6 +27,44 @@ public:
     virtual void warningBox(const std::string& text) = 0;
     // A modal confirmation with OK and Cancel; true when OK closed it.
     virtual bool confirmBox(const std::string& text) = 0;
+
+    // ---- Main window: start-up, close, menu and key commands ----
+
+    // The folder of the program file: the settings file, the journals and Res/ live there.
+    virtual std::filesystem::path programFolder() const = 0;
+
+    // The serial port object: created at start-up with its exchange disabled; destroyed at
+    // close (it waits for its worker, restores the line settings it found and closes the port).
+    virtual void createSerialPort() = 0;
+    virtual void destroySerialPort() = 0;
+    struct SerialPortOpening {
+        bool opened = false;
+        std::string statusText;  // the port object's status text after the attempt
+    };
+    // Opens and configures the named port (COM1, COM2 or COM3).
+    virtual SerialPortOpening openSerialPort(const std::string& name) = 0;
+
+    // The two thread timers: 100 ms with the display tick, 10 ms with the training tick.
+    // Created disabled; a disabled timer runs no further callback.
+    enum class StationTimer { Display, Training };
+    virtual void createTimer(StationTimer timer) = 0;
+    virtual void setTimerEnabled(StationTimer timer, bool enabled) = 0;
+    virtual void destroyTimer(StationTimer timer) = 0;
+
+    // The journal tables: open one if its file exists (moving to its last record) and tell
+    // whether it is open; close one if it is open.
+    enum class Journal { Gost10180, Gost12801 };
+    virtual bool openJournal(Journal journal) = 0;
+    virtual void closeJournal(Journal journal) = 0;
+
+    // Closes the main window; its close sequence runs from the window's close event.
+    virtual void closeMainWindow() = 0;
+    // Modal dialogs: each returns when the operator has closed it.
+    virtual void showConfigurationDialog() = 0;
+    virtual void showRegulatorDialog() = 0;
+    virtual void showAboutBox() = 0;
+    // Opens the help file unless a help viewer showing it is already open.
+    virtual void openHelp() = 0;
 };
 
 }  // namespace station

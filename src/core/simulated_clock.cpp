@@ -1,5 +1,6 @@
 #include "core/simulated_clock.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace station {
@@ -74,6 +75,55 @@ bool SimulatedTimers::runUntil(const std::function<bool()>& done, std::uint64_t 
     }
     platform_.advanceTo(limitMs);
     return false;
+}
+
+namespace {
+const char* timerName(Platform::StationTimer timer) {
+    return timer == Platform::StationTimer::Display ? "display" : "training";
+}
+const char* journalName(Platform::Journal journal) {
+    return journal == Platform::Journal::Gost10180 ? "10180" : "12801";
+}
+}  // namespace
+
+Platform::SerialPortOpening SimulatedPlatform::openSerialPort(const std::string& name) {
+    recordCall("openSerialPort " + name);
+    if (std::find(availablePorts_.begin(), availablePorts_.end(), name) != availablePorts_.end()) {
+        return {true, " COM-port has NO Errors "};
+    }
+    return {false, "  Внимание: ошибка при попытке открыть порт связи " + name + "   "};
+}
+
+void SimulatedPlatform::createTimer(StationTimer timer) {
+    recordCall(std::string("createTimer ") + timerName(timer));
+}
+
+void SimulatedPlatform::setTimerEnabled(StationTimer timer, bool enabled) {
+    timerEnabled_[index(timer)] = enabled;
+    recordCall(std::string(enabled ? "enableTimer " : "disableTimer ") + timerName(timer));
+}
+
+void SimulatedPlatform::destroyTimer(StationTimer timer) {
+    timerEnabled_[index(timer)] = false;
+    recordCall(std::string("destroyTimer ") + timerName(timer));
+}
+
+bool SimulatedPlatform::openJournal(Journal journal) {
+    recordCall(std::string("openJournal ") + journalName(journal));
+    journalOpen_[index(journal)] = journalPresent_[index(journal)];
+    return journalOpen_[index(journal)];
+}
+
+void SimulatedPlatform::closeJournal(Journal journal) {
+    recordCall(std::string("closeJournal ") + journalName(journal));
+    journalOpen_[index(journal)] = false;
+}
+
+void SimulatedPlatform::showConfigurationDialog() {
+    recordCall("showConfigurationDialog");
+    if (configurationDialog_) {
+        configurationDialog_();
+    }
 }
 
 }  // namespace station

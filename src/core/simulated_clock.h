@@ -3,7 +3,9 @@
 // advances only when told, waits advance it, and the two periodic ticks (10 ms training
 // tick, 100 ms display tick) run in the order real timers would run them. A whole loading
 // in training mode runs in milliseconds of CPU and repeats exactly.
+#include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,6 +57,48 @@ private:
     int questionBeeps_ = 0;
     int eventPumps_ = 0;
     bool confirmAnswer_ = true;
+
+    // ---- Main window ports: each call is recorded in calls() in the order asked ----
+public:
+    std::filesystem::path programFolder() const override { return programFolder_; }
+    void createSerialPort() override { recordCall("createSerialPort"); }
+    void destroySerialPort() override { recordCall("destroySerialPort"); }
+    // Ports named in setAvailableSerialPorts() open; any other fails as a missing device does.
+    SerialPortOpening openSerialPort(const std::string& name) override;
+    void createTimer(StationTimer timer) override;
+    void setTimerEnabled(StationTimer timer, bool enabled) override;
+    void destroyTimer(StationTimer timer) override;
+    bool openJournal(Journal journal) override;
+    void closeJournal(Journal journal) override;
+    void closeMainWindow() override { recordCall("closeMainWindow"); }
+    // Runs the hook given to onConfigurationDialog() while the dialog is "open".
+    void showConfigurationDialog() override;
+    void showRegulatorDialog() override { recordCall("showRegulatorDialog"); }
+    void showAboutBox() override { recordCall("showAboutBox"); }
+    void openHelp() override { recordCall("openHelp"); }
+
+    void setProgramFolder(const std::filesystem::path& folder) { programFolder_ = folder; }
+    void setAvailableSerialPorts(std::vector<std::string> names) { availablePorts_ = std::move(names); }
+    void setJournalPresent(Journal journal, bool present) { journalPresent_[index(journal)] = present; }
+    void onConfigurationDialog(std::function<void()> operatorActions) { configurationDialog_ = std::move(operatorActions); }
+    bool timerEnabled(StationTimer timer) const { return timerEnabled_[index(timer)]; }
+    bool journalOpen(Journal journal) const { return journalOpen_[index(journal)]; }
+    // The main-window port calls asked for, in order ("openSerialPort COM2", "enableTimer display" ...).
+    // A test may add its own entries, for example from overridden waits.
+    const std::vector<std::string>& calls() const { return calls_; }
+    void recordCall(std::string call) { calls_.push_back(std::move(call)); }
+
+private:
+    static std::size_t index(StationTimer timer) { return timer == StationTimer::Display ? 0 : 1; }
+    static std::size_t index(Journal journal) { return journal == Journal::Gost10180 ? 0 : 1; }
+
+    std::filesystem::path programFolder_;
+    std::vector<std::string> availablePorts_{"COM1", "COM2", "COM3"};
+    std::array<bool, 2> journalPresent_{true, true};
+    std::array<bool, 2> journalOpen_{};
+    std::array<bool, 2> timerEnabled_{};
+    std::function<void()> configurationDialog_;
+    std::vector<std::string> calls_;
 };
 
 // Periodic callbacks on simulated time. Like the program's thread timers, each callback

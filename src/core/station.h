@@ -9,6 +9,7 @@
 #include "link/frames.h"
 #include "link/training_model.h"
 #include "measure/load_chart.h"
+#include "records/notes_log.h"
 
 namespace station {
 
@@ -22,6 +23,7 @@ struct Station {
     StationState state;
     Panel panel = initialPanel();
     LoadChart chart;
+    NotesLog notes;  // the notes window's log
     TrainingModel model;
     RequestFrame lastRequest;  // the frame built by the last Compose request
 };

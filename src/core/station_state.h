@@ -141,6 +141,11 @@ struct ProcedureState {
     bool holdActive = false;
 };
 
+// The windows beside the main one that the main window shows and hides.
+struct WindowState {
+    bool notesWindowVisible = false;  // the notes window "Tarvik Журнал"
+};
+
 struct StationState {
     RunState run;
     ZoneState zone;
@@ -149,6 +154,7 @@ struct StationState {
     DriveState drive;
     DisplayState display;
     ProcedureState procedure;
+    WindowState windows;
 };
 
 }  // namespace station

@@ -2,9 +2,12 @@
 
 #include <cstdio>
 
+#include "core/actions.h"
 #include "core/number_text.h"
+#include "measure/chart_commands.h"
 #include "measure/drive_commands.h"
 #include "measure/measurement_pipeline.h"
+#include "measure/mode_tabs.h"
 
 namespace station {
 
@@ -58,7 +61,12 @@ void followRunFlags(Station& station) {
         st.measure.deformationZeroSet = false;
     }
     if ((status1 & kStatusRunning) && !st.run.recordingEnabled) {
-        resetOnControllerRunning(st, station.chart);
+        chartRunStartReset(station);
+        resetOnControllerRunning(st);
+    }
+    const std::int32_t tick = st.display.tickCount;
+    if ((tick == 4 || tick == 8) && st.run.recordingEnabled && st.run.testRunning && !(status1 & kStatusReturning)) {
+        chartLiveScaling(station);
     }
 }
 
@@ -131,6 +139,9 @@ void showLinkState(Station& station) {
     } else if (st.display.tickCount == 9) {
         p.statusPanels[2].clear();
     }
+    if (!p.btBack.down) {  // the link is lost: back to the initial position
+        performAction(station, &Panel::btBack);
+    }
 }
 
 }  // namespace
@@ -157,6 +168,7 @@ void displayTick(Station& station) {
     showLamps(station);
     followRunFlags(station);
     latchDriveButtons(station);
+    switchFreeProgrammePanels(station);
     autoStopSupervision(station);
     const std::int32_t tick = st.display.tickCount;
     if (tick == 5 || tick == 10) {

@@ -7,6 +7,9 @@
 #include "core/field_reading.h"
 #include "core/float_to_int.h"
 #include "core/number_text.h"
+#include "measure/chart_commands.h"
+#include "measure/measurement_pipeline.h"
+#include "measure/mode_tabs.h"
 
 namespace station {
 
@@ -158,6 +161,7 @@ void selectZone(Station& station, int zone) {
     st.zone.displacementScale = st.zone.displacementFullScale * (1.0 / 65535.0);
     p.tabGost.enabled = zone == 1;
     p.tabGost.visible = zone == 1;
+    leaveHiddenGostTab(station);  // the strip cannot stay on a tab it no longer has
     p.mnZ1.down = zone == 1;
     p.mnZ2.down = zone == 2;
     st.drive.autoStopForce = low16(truncateToInt32(1.05 * st.zone.forceFullScale));
@@ -205,16 +209,8 @@ void btPlayClick(Station& station) {
         p.edAUTOSTOPLen.text = std::to_string(st.drive.autoStopDeformation);
     }
 
-    // The chart is prepared for the run, and the run-start values are reset.
-    st.measure.sampleCount = 0;
-    st.measure.sampleSkip = 0;
-    st.run.testSeconds = 0;
-    st.measure.forceMaxCode = 0;
-    st.measure.forcePeakCode = 0;
-    st.measure.deformationAtMaxCode = 0;
-    st.run.testComplete = false;
-    st.measure.deformationZeroSet = false;
-    st.run.specimenBroken = false;
+    chartStartOfRun(station);
+    resetOnStartPressed(st);
 
     st.link.pendingDriveCommand = true;
     p.mnParam.enabled = false;

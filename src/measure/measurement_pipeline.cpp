@@ -188,7 +188,7 @@ void processMeasurement(StationState& st, Panel& panel, const Settings& settings
     }
 }
 
-void resetOnStartPressed(StationState& st, LoadChart& chart) {
+void resetOnStartPressed(StationState& st) {
     MeasurementState& m = st.measure;
     m.sampleCount = 0;
     m.sampleSkip = 0;
@@ -199,13 +199,10 @@ void resetOnStartPressed(StationState& st, LoadChart& chart) {
     m.deformationZeroSet = false;
     st.run.specimenBroken = false;
     st.run.testComplete = false;
-    chart.clearPoints();
 }
 
-void resetOnControllerRunning(StationState& st, LoadChart& chart) {
+void resetOnControllerRunning(StationState& st) {
     MeasurementState& m = st.measure;
-    chart.clearPoints();
-    chart.addTestPoint(0.0, 0.0, 0.0);
     m.testTimeMs = 0;
     m.samples.clear();
     m.sampleCount = 1;  // entry 0 is the zero point, as the chart's first point

@@ -27,12 +27,12 @@ void processMeasurement(StationState& st, Panel& panel, const Settings& settings
                         const std::function<void()>& testProgramStep);
 
 // Run-start reset when the operator's Start is accepted: counters, maxima and the contact
-// point restart, the charts are cleared.
-void resetOnStartPressed(StationState& st, LoadChart& chart);
+// point restart. (Start also prepares the chart for the run.)
+void resetOnStartPressed(StationState& st);
 
-// Run-start reset when the controller first reports running: the charts restart from the
-// point (0, 0), the recorded points are zeroed and recording begins with entry 0 as that
-// zero point.
-void resetOnControllerRunning(StationState& st, LoadChart& chart);
+// Run-start reset when the controller first reports running: the recorded points are
+// zeroed and recording begins with entry 0 as the zero point that the chart's own
+// run-start reset puts first into each series.
+void resetOnControllerRunning(StationState& st);
 
 }  // namespace station

@@ -9,6 +9,7 @@
 #include "core/float_to_int.h"
 #include "core/number_text.h"
 #include "link/link_types.h"
+#include "measure/chart_commands.h"
 
 namespace station {
 
@@ -164,17 +165,6 @@ void arm(Station& station, long area) {
     st.procedure.specimenArea = area < 1 ? 0.0 : static_cast<double>(area);
 }
 
-// Accept clears the chart for the coming run.
-void clearChartForAccept(Station& station) { station.chart.clearPoints(); }
-
-// Reset shows the chart empty again in its force against deformation view.
-void resetChartToForceDeformation(Station& station) {
-    station.chart.clearPoints();
-    station.panel.btFE.down = true;
-    station.panel.btFT.down = false;
-    station.panel.btET.down = false;
-}
-
 // The hand speed shown, reversed: the drive turns between loading and unloading.
 void reverseHandSpeed(Panel& p) {
     const double value = readLenientDecimal(p.stHandSpeed.text);
@@ -277,7 +267,7 @@ void handStep(Station& station, std::int32_t forceNow) {
 void btFREEnewClick(Station& station) {
     StationState& st = station.state;
     Panel& p = station.panel;
-    clearChartForAccept(station);
+    chartAcceptClear(station);
     st.procedure.holdActive = false;
 
     const long fullScale = st.zone.forceFullScale;
@@ -329,7 +319,7 @@ void btFREEclearClick(Station& station) {
     p.btFREEclear.enabled = false;
     p.btPrintFile.enabled = false;
 
-    resetChartToForceDeformation(station);
+    chartResetToForceDeformation(station);
 
     st.measure.sampleCount = 0;
     st.drive.directionUp = false;

@@ -1,0 +1,112 @@
+#include "core/station_lifecycle.h"
+
+#include "config/settings_file.h"
+#include "core/actions.h"
+#include "link/port_selection.h"
+#include "measure/mode_tabs.h"
+
+namespace station {
+
+namespace {
+
+using StationTimer = Platform::StationTimer;
+using Journal = Platform::Journal;
+
+constexpr const char* kJournalErrorLine = "   Ошибка отрытия базы данных ! ";
+
+void openJournal(Platform& platform, Journal journal, const char* missingFileLine) {
+    if (!platform.openJournal(journal)) {
+        platform.errorBeep();
+        platform.warningBox(std::string(kJournalErrorLine) + "\n\n" + missingFileLine);
+    }
+}
+
+// A 100 ms wait that keeps the user interface turning, so that work the workers have
+// already handed to the main thread can complete.
+void pause(Platform& platform) {
+    for (int half = 0; half < 2; ++half) {
+        platform.wait(50);
+        platform.processPendingEvents();
+    }
+}
+
+void reportSettingsFailure(Platform& platform, const SaveResult& result) {
+    if (!result.ok) {
+        platform.errorBeep();
+        platform.warningBox(result.message);
+    }
+}
+
+}  // namespace
+
+void startStation(Station& station) {
+    Platform& platform = station.platform;
+    StationState& st = station.state;
+    st.measure.lastReplyTime = DateTime{};
+
+    // A settings file of another version is rebuilt with the defaults.
+    reportSettingsFailure(platform, SettingsFile(platform.programFolder()).loadWithVersionCheck(station.settings));
+    platform.processPendingEvents();
+
+    // The program runs on without a journal whose table file is missing.
+    openJournal(platform, Journal::Gost10180, "    Не найден файл ..\\DB10180\\KROTEST.DB");
+    openJournal(platform, Journal::Gost12801, "    Не найден файл ..\\DB12801\\test12801.DB");
+
+    platform.createSerialPort();
+    selectSerialPort(station, station.settings.linkPort);
+    platform.wait(5);
+    platform.createTimer(StationTimer::Display);
+    platform.createTimer(StationTimer::Training);
+
+    station.panel.lbCycle.visible = false;
+    st.link.trainingMode = false;
+
+    platform.setTimerEnabled(StationTimer::Display, true);
+    platform.wait(5);
+    platform.setTimerEnabled(StationTimer::Training, true);
+
+    // The first drive command sent is a return to the initial position, in Zone 1.
+    performAction(station, &Panel::btBack);
+    platform.processPendingEvents();
+    performAction(station, &Panel::mnZ1);
+    platform.processPendingEvents();
+
+    st.measure.sampleSkip = 0;
+    st.drive.handSpeedStep = 1;
+    st.measure.lastReplyTime = platform.now();
+    st.link.pendingDriveCommand = true;
+
+    tabFreeShow(station);
+}
+
+void closeStation(Station& station) {
+    Platform& platform = station.platform;
+    station.chart.clearPoints();
+
+    platform.closeJournal(Journal::Gost10180);
+    platform.processPendingEvents();
+    platform.closeJournal(Journal::Gost12801);
+    platform.processPendingEvents();
+
+    reportSettingsFailure(platform, SettingsFile(platform.programFolder()).save(station.settings));
+    station.state.link.trainingMode = false;
+    pause(platform);
+
+    // Producers stop first, with pauses for the work they have already handed over.
+    platform.setSerialExchangeEnabled(false);
+    pause(platform);
+    platform.setTimerEnabled(StationTimer::Display, false);
+    pause(platform);
+    platform.setTimerEnabled(StationTimer::Training, false);
+    pause(platform);
+    platform.processPendingEvents();
+
+    platform.destroySerialPort();
+    platform.processPendingEvents();
+    platform.destroyTimer(StationTimer::Display);
+    platform.processPendingEvents();
+    platform.destroyTimer(StationTimer::Training);
+    platform.processPendingEvents();
+}
+
+}  // namespace station
