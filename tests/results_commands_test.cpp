@@ -11,9 +11,8 @@
 #include "core/actions.h"
 #include "core/hand_run_setup.h"
 #include "core/simulated_clock.h"
-#include "link/training_mode.h"
 #include "core/number_text.h"
-#include "measure/display_tick.h"
+#include "support/training_station.h"
 
 using namespace station;
 namespace fs = std::filesystem;
@@ -222,31 +221,29 @@ TEST_F(ResultsFixture, PrintoutTakesTheTitleFromTheLastFile) {
 }
 
 TEST_F(ResultsFixture, ATrainingRunSavedAndReopenedKeepsItsCurve) {
-    SimulatedTimers timers(*platform);
-    timers.add(100, 100, [this] { displayTick(*station); });
-    timers.add(10, 105, [this] { trainingTick(*station); });
-    startTrainingHandRun(*station, " 5.00");
-    timers.runFor(7000);
-    const MeasurementState& m = station->state.measure;
+    auto run = std::make_unique<test_support::TrainingStation>();
+    run->platform.setProgramFolder(folder);
+    run->station.state.run.testProgram = TestProgram::FreeLoading;
+    startTrainingHandRun(run->station, " 5.00");
+    run->runFor(7000);  // loading, before the specimen breaks
+    const MeasurementState& m = run->station.state.measure;
     ASSERT_GT(m.sampleCount, 20);
     const int count = m.sampleCount;
     const std::vector<std::int32_t> forces(m.samples.forceN.begin(), m.samples.forceN.begin() + count);
     const std::string fmax = formatNumber("%8.3f", *std::max_element(forces.begin(), forces.end()) / 1000.0);
 
-    station->panel.edFREEmarka.text = "куб 100";
-    save(folder / "run.kvd");
+    run->station.panel.edFREEmarka.text = "куб 100";
+    run->platform.answerFileDialog(folder / "run.kvd");
+    btSaveToFileClick(run->station);
     EXPECT_EQ(fileBytes(folder / "run.kvd").size(), 120u + 12u * static_cast<unsigned>(count));
 
-    auto reopened = std::make_unique<Station>(*platform);
-    reopened->state.run.testProgram = TestProgram::FreeLoading;
-    platform->answerFileDialog(folder / "run.kvd");
-    btLoadFromFileClick(*reopened);
-    const MeasurementState& r = reopened->state.measure;
+    open(folder / "run.kvd");
+    const MeasurementState& r = station->state.measure;
     ASSERT_EQ(r.sampleCount, count);
     EXPECT_TRUE(std::equal(forces.begin(), forces.end(), r.samples.forceN.begin()));
     EXPECT_TRUE(std::equal(m.samples.timeMs.begin(), m.samples.timeMs.begin() + count, r.samples.timeMs.begin()));
-    EXPECT_EQ(reopened->panel.edFREEmarka.text, "куб 100");
-    EXPECT_EQ(reopened->panel.edFREEsize.text, "10");
-    EXPECT_EQ(reopened->panel.stFMAXind.text, fmax);
-    EXPECT_EQ(reopened->chart.forceTime.points.size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(station->panel.edFREEmarka.text, "куб 100");
+    EXPECT_EQ(station->panel.edFREEsize.text, "10");
+    EXPECT_EQ(station->panel.stFMAXind.text, fmax);
+    EXPECT_EQ(station->chart.forceTime.points.size(), static_cast<std::size_t>(count));
 }

@@ -8,22 +8,12 @@
 #include "core/simulated_clock.h"
 #include "link/training_mode.h"
 #include "measure/display_tick.h"
+#include "support/training_station.h"
 
 using namespace station;
+using station::test_support::TrainingStation;
 
 namespace {
-
-struct TrainingStation {
-    SimulatedPlatform platform;
-    Station station{platform};
-    SimulatedTimers timers{platform};
-
-    // As at start-up: the display timer first, the training timer 5 ms later.
-    TrainingStation() {
-        timers.add(100, 100, [this] { displayTick(station); });
-        timers.add(10, 105, [this] { trainingTick(station); });
-    }
-};
 
 struct RunObservation {
     std::uint64_t startMs = 0;     // the model first reports running
@@ -32,6 +22,8 @@ struct RunObservation {
     int travelAtCollapse = 0;      // travel when the force first falls below half its peak
     bool collapsed = false;
     std::uint64_t collapseMs = 0;
+    std::uint8_t modeAtStart = 0;  // the drive mode the model had received when it started
+    bool recordingAtPeak = false;  // the station recorded, from a contact point, at the peak
 };
 
 // Runs a started hand run in force feedback and watches the model after every tick, until
@@ -45,9 +37,15 @@ RunObservation runHandLoading(TrainingStation& ts, const char* speed, std::uint6
         [&] {
             const TrainingModelState& m = ts.station.model.state();
             const std::uint64_t now = ts.platform.elapsedMs();
-            if (obs.startMs == 0 && m.running) obs.startMs = now;
+            if (obs.startMs == 0 && m.running) {
+                obs.startMs = now;
+                obs.modeAtStart = m.cwMode;
+            }
             if (obs.contactMs == 0 && m.contact) obs.contactMs = now;
-            if (!obs.collapsed && m.contact && m.modelForce > obs.peakForceCode) obs.peakForceCode = m.modelForce;
+            if (!obs.collapsed && m.contact && m.modelForce > obs.peakForceCode) {
+                obs.peakForceCode = m.modelForce;
+                obs.recordingAtPeak = ts.station.state.run.recordingEnabled && ts.station.state.measure.deformationZeroSet;
+            }
             if (!obs.collapsed && obs.peakForceCode > 1000 && m.modelForce < obs.peakForceCode / 2) {
                 obs.collapsed = true;
                 obs.collapseMs = now;
@@ -66,8 +64,12 @@ TEST(TrainingRun, HandLoadingInForceFeedbackApproachesLoadsAndBreaksTheSpecimen)
     const RunObservation obs = runHandLoading(*ts, " 5.00", 30000);
     const MeasurementState& m = ts->station.state.measure;
 
-    // The first request after entering training mode carried the start in force feedback.
-    EXPECT_EQ(ts->station.state.link.controlWord[cw::kMode], kModeStart);
+    // The first request after entering training mode carried the start in force feedback;
+    // at the break the hand programme's guard returned the press (the force fell more than
+    // 512 codes below its peak), keeping loop and speed.
+    EXPECT_EQ(obs.modeAtStart, kModeStart);
+    EXPECT_EQ(ts->station.state.link.controlWord[cw::kMode], kModeReturn);
+    EXPECT_TRUE(ts->station.panel.btBack.down);
     EXPECT_EQ(ts->station.state.link.controlWord[cw::kLoop], kLoopForce);
     EXPECT_EQ(readI16(ts->station.state.link.controlWord, cw::kSpeed), 524);  // 5 kN/s at 250 kN
 
@@ -79,9 +81,10 @@ TEST(TrainingRun, HandLoadingInForceFeedbackApproachesLoadsAndBreaksTheSpecimen)
     EXPECT_LE(obs.travelAtCollapse, 280);
 
     // The station saw it: the display tick started the recording, the pipeline took the
-    // contact point and recorded the curve with its maximum.
-    EXPECT_TRUE(ts->station.state.run.recordingEnabled);
-    EXPECT_TRUE(m.deformationZeroSet);
+    // contact point and recorded the curve with its maximum (the return then ended the
+    // recording).
+    EXPECT_TRUE(obs.recordingAtPeak);
+    EXPECT_FALSE(ts->station.state.run.recordingEnabled);
     EXPECT_GT(m.sampleCount, 50);
     const double peakKn = obs.peakForceCode * ts->station.state.zone.forceScale;
     EXPECT_NEAR(m.forceMax, peakKn, 0.1 * peakKn);
@@ -104,7 +107,9 @@ TEST(TrainingRun, HandLoadingInForceFeedbackApproachesLoadsAndBreaksTheSpecimen)
     EXPECT_GT(buf.forceN[indexOfMax], 2 * buf.forceN[indexOfMax / 4]);
     int lowestAfterMax = maxForceN;
     for (int i = indexOfMax; i < m.sampleCount; ++i) lowestAfterMax = std::min(lowestAfterMax, buf.forceN[i]);
-    EXPECT_LT(lowestAfterMax, 0.9 * maxForceN);  // the 5-sample mean has begun to fall
+    // The 5-sample mean has begun to fall; the return follows the first sample 512 codes
+    // below the peak, so the recorded fall is only a few per cent.
+    EXPECT_LT(lowestAfterMax, 0.95 * maxForceN);
     EXPECT_EQ(ts->station.chart.forceDeformation.points.size(), static_cast<std::size_t>(m.sampleCount));
 
     // The status bar shows the training link alive.

@@ -2,6 +2,7 @@
 // The process-wide values of the settings file "TarvikVerez.ini". Texts are UTF-8 in
 // memory; integers are held as signed 16-bit values (only the low 16 bits of what the
 // file says are used); flags as booleans. The member initialisers are the defaults.
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,10 @@ struct Settings {
     // [CONFIG]
     std::string linkPort = "COM1";     // LINK_PORT
     std::int16_t regTime = 1;          // REG_TIME, carried
+    // COM1_DEVICE … COM3_DEVICE: the device behind each port name where it is not the
+    // platform's usual one (for example /dev/ttyUSB0). Read only: the keys are set by hand
+    // and every save keeps them as they are.
+    std::array<std::string, 3> comDevices;
 
     // [LINEAR] force corrections in force codes at 10 %, 50 %, 100 % of full scale
     std::int16_t flin10 = 0;

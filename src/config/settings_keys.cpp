@@ -123,6 +123,12 @@ void readSettings(const IniDocument& document, Settings& settings) {
             settings.*(*flag) = *number != 0;
         }
     }
+    for (std::size_t i = 0; i < settings.comDevices.size(); ++i) {
+        const std::string key = "COM" + std::to_string(i + 1) + "_DEVICE";
+        if (const auto text = document.value("CONFIG", key)) {
+            settings.comDevices[i] = cp1251ToUtf8(*text);
+        }
+    }
 }
 
 void writeSettings(const Settings& settings, IniDocument& document) {

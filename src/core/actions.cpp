@@ -6,6 +6,7 @@
 #include "measure/chart_commands.h"
 #include "measure/drive_commands.h"
 #include "measure/main_window_commands.h"
+#include "procedures/free_loading.h"
 #include "records/results_commands.h"
 
 namespace station {
@@ -57,6 +58,8 @@ const Action kActions[] = {
     {"btFREEsimple", &Panel::btFREEsimple, Press::Exclusive, nullptr},
     {"btFREEcycle", &Panel::btFREEcycle, Press::Exclusive, nullptr},
     {"btFREEhand", &Panel::btFREEhand, Press::Exclusive, btFREEhandClick},
+    {"btFREEnew", &Panel::btFREEnew, Press::None, btFREEnewClick},
+    {"btFREEclear", &Panel::btFREEclear, Press::None, btFREEclearClick},
     {"btFT", &Panel::btFT, Press::Exclusive, btFTClick},
     {"btET", &Panel::btET, Press::Exclusive, btETClick},
     {"btFE", &Panel::btFE, Press::Exclusive, btFEClick},

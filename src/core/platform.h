@@ -43,8 +43,9 @@ public:
         bool opened = false;
         std::string statusText;  // the port object's status text after the attempt
     };
-    // Opens and configures the named port (COM1, COM2 or COM3).
-    virtual SerialPortOpening openSerialPort(const std::string& name) = 0;
+    // Opens and configures the port known as `name` (COM1, COM2 or COM3), which is the
+    // system's device `device`.
+    virtual SerialPortOpening openSerialPort(const std::string& name, const std::string& device) = 0;
 
     // The two thread timers: 100 ms with the display tick, 10 ms with the training tick.
     // Created disabled; a disabled timer runs no further callback.

@@ -86,8 +86,9 @@ const char* journalName(Platform::Journal journal) {
 }
 }  // namespace
 
-Platform::SerialPortOpening SimulatedPlatform::openSerialPort(const std::string& name) {
+Platform::SerialPortOpening SimulatedPlatform::openSerialPort(const std::string& name, const std::string& device) {
     recordCall("openSerialPort " + name);
+    lastSerialDevice_ = device;
     if (std::find(availablePorts_.begin(), availablePorts_.end(), name) != availablePorts_.end()) {
         return {true, " COM-port has NO Errors "};
     }

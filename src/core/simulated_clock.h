@@ -65,7 +65,7 @@ public:
     void createSerialPort() override { recordCall("createSerialPort"); }
     void destroySerialPort() override { recordCall("destroySerialPort"); }
     // Ports named in setAvailableSerialPorts() open; any other fails as a missing device does.
-    SerialPortOpening openSerialPort(const std::string& name) override;
+    SerialPortOpening openSerialPort(const std::string& name, const std::string& device) override;
     void createTimer(StationTimer timer) override;
     void setTimerEnabled(StationTimer timer, bool enabled) override;
     void destroyTimer(StationTimer timer) override;
@@ -94,6 +94,7 @@ public:
     // The main-window port calls asked for, in order ("openSerialPort COM2", "enableTimer display" ...).
     // A test may add its own entries, for example from overridden waits.
     const std::vector<std::string>& calls() const { return calls_; }
+    const std::string& lastSerialDevice() const { return lastSerialDevice_; }
     void recordCall(std::string call) { calls_.push_back(std::move(call)); }
 
 private:
@@ -107,6 +108,7 @@ private:
     std::array<bool, 2> timerEnabled_{};
     std::function<void()> configurationDialog_;
     std::vector<std::string> calls_;
+    std::string lastSerialDevice_;
     std::deque<std::optional<std::filesystem::path>> fileDialogAnswers_;
     std::vector<FileDialogRequest> fileDialogs_;
     std::vector<std::vector<std::string>> printedTitles_;

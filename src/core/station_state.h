@@ -135,7 +135,7 @@ struct ProcedureState {
     // Free loading set-points.
     std::int16_t freeForce = 0;     // kN: Simple target force, Cycle upper force
     std::int16_t freeMinForce = 0;  // kN: Cycle lower force
-    std::int16_t freeSpeed = 0;     // Simple: hundredths of kN/s; Cycle: whole kN/s
+    std::int32_t freeSpeed = 0;     // Simple: hundredths of kN/s (up to full scale × 10); Cycle: whole kN/s
     std::int16_t cycleCount = 0;
     std::int16_t cyclesDone = 0;
     std::int32_t holdMs = 0;        // Simple: hold time still to run

@@ -5,6 +5,7 @@
 
 #include "core/number_text.h"
 #include "measure/measurement_pipeline.h"
+#include "procedures/free_loading.h"
 
 namespace station {
 
@@ -127,9 +128,11 @@ void processReply(Station& station, const Reply& reply) {
 
 void runTestProgramStep(Station& station) {
     switch (station.state.run.testProgram) {
+        case TestProgram::FreeLoading:
+            freeLoadingStep(station);
+            break;
         case TestProgram::Gost10180:
         case TestProgram::Gost12801:
-        case TestProgram::FreeLoading:
         case TestProgram::None:
             // The programmes' own steps join here as they are built.
             break;

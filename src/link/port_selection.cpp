@@ -8,6 +8,21 @@ bool isLinkPortName(const std::string& name) { return name == "COM1" || name == 
 
 }  // namespace
 
+std::string serialDeviceName(const Settings& settings, const std::string& portName) {
+    if (!isLinkPortName(portName)) {
+        return portName;
+    }
+    const std::size_t index = static_cast<std::size_t>(portName[3] - '1');
+    if (!settings.comDevices[index].empty()) {
+        return settings.comDevices[index];
+    }
+#ifdef _WIN32
+    return portName;
+#else
+    return "/dev/ttyS" + std::to_string(index);
+#endif
+}
+
 void selectSerialPort(Station& station, const std::string& portName) {
     Platform& platform = station.platform;
     platform.setSerialExchangeEnabled(false);
@@ -17,7 +32,8 @@ void selectSerialPort(Station& station, const std::string& portName) {
     if (!isLinkPortName(portName)) {
         return;
     }
-    const Platform::SerialPortOpening opening = platform.openSerialPort(portName);
+    const Platform::SerialPortOpening opening =
+        platform.openSerialPort(portName, serialDeviceName(station.settings, portName));
     if (opening.opened) {
         station.panel.statusPanels[0] = "Порт " + portName + " - ОК";
         platform.setSerialExchangeEnabled(true);

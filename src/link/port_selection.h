@@ -12,4 +12,8 @@ namespace station {
 // "Порт COMn - ошибка" in panel 0 and the port's status text in a warning.
 void selectSerialPort(Station& station, const std::string& portName);
 
+// The system's device for a port name: the settings file's [CONFIG] COMn_DEVICE when it is
+// given, otherwise /dev/ttyS0 … /dev/ttyS2 for COM1 … COM3 (the name itself on Windows).
+std::string serialDeviceName(const Settings& settings, const std::string& portName);
+
 }  // namespace station

@@ -1,5 +1,6 @@
 #include "measure/drive_commands.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/actions.h"
@@ -75,7 +76,11 @@ bool startAllowedByProgramme(Station& station) {
             if (!holdSeconds) {
                 return false;
             }
-            st.procedure.holdMs = static_cast<std::int32_t>(*holdSeconds * 1000);
+            // Held within the 32-bit range before the multiplication (a longer hold is
+            // discarded by the display tick anyway), so a long text cannot overflow it.
+            constexpr long kLongestHoldSeconds = 2147483;
+            st.procedure.holdMs =
+                static_cast<std::int32_t>(std::clamp(*holdSeconds, -kLongestHoldSeconds, kLongestHoldSeconds) * 1000);
             takeHomePosition(st);
             return true;
         }
