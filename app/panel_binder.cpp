@@ -388,9 +388,12 @@ void PanelBinder::applyColour(Binding& b, QWidget* widget, station::Colour colou
     QPalette palette = b.ownPalette;
     const QColor shade = colourOf(colour);
     if (b.kind == Kind::Edit) {
-        // A field's colour state is its background; the text stays readable on it.
-        palette.setColor(QPalette::Base, shade);
-        palette.setColor(QPalette::Text, Qt::black);
+        // A field's colour state is its background while it can be edited; a disabled field
+        // keeps the grey of a disabled field.
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setColor(group, QPalette::Base, shade);
+            palette.setColor(group, QPalette::Text, Qt::black);
+        }
     } else {
         palette.setColor(QPalette::Window, shade);
         palette.setColor(QPalette::Button, shade);

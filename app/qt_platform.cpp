@@ -88,8 +88,8 @@ void QtPlatform::createSerialPort() {}
 
 void QtPlatform::destroySerialPort() { serialExchangeEnabled_ = false; }
 
-station::Platform::SerialPortOpening QtPlatform::openSerialPort(const std::string& name) {
-    return {false, " Порт " + name + " недоступен: в программе нет драйвера последовательного порта "};
+station::Platform::SerialPortOpening QtPlatform::openSerialPort(const std::string& name, const std::string& device) {
+    return {false, " Порт " + name + " (" + device + ") недоступен: в программе нет драйвера последовательного порта "};
 }
 
 void QtPlatform::setTimerCallback(StationTimer timer, std::function<void()> callback) {

@@ -53,7 +53,7 @@ public:
 
     void createSerialPort() override;
     void destroySerialPort() override;
-    SerialPortOpening openSerialPort(const std::string& name) override;
+    SerialPortOpening openSerialPort(const std::string& name, const std::string& device) override;
 
     void createTimer(StationTimer timer) override;
     void setTimerEnabled(StationTimer timer, bool enabled) override;

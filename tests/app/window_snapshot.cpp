@@ -14,7 +14,6 @@
 #include <cstdlib>
 
 #include "chart_view.h"
-#include "core/hand_run_setup.h"
 #include "main_form.h"
 
 namespace {
@@ -55,13 +54,21 @@ int main(int argc, char** argv) {
     form.show();
     serveEvents(300);
     if (seconds > 0) {
-        // Training mode and the hand programme through the window, as the operator does;
-        // then the accepted hand run with Start.
+        // A hand run in training mode, through the window as the operator makes it:
+        // training mode, the hand programme, Accept, Start, up, then five steps of 1 kN/s.
+        const auto click = [&form](const char* name) {
+            form.findChild<QAbstractButton*>(QString::fromLatin1(name))->click();
+            serveEvents(250);
+        };
         form.findChild<QAction*>(QStringLiteral("mnModelMode"))->trigger();
-        form.findChild<QAbstractButton*>(QStringLiteral("btFREEhand"))->click();
         serveEvents(300);
-        station::startTrainingHandRun(form.station(), " 5.00");
-        form.applyPanel();
+        click("btFREEhand");
+        click("btFREEnew");
+        click("btPlay");
+        click("btUp");
+        for (int i = 0; i < 5; ++i) {
+            click("btPLUS");
+        }
         serveEvents(seconds * 1000);
     }
     form.chart().replot();
