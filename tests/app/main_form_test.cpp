@@ -157,6 +157,48 @@ TEST_F(MainFormTest, StartWithoutAnAcceptedSetUpReturnsTheButtonsToReturn) {
     EXPECT_TRUE(panel().btBack.down);
 }
 
+TEST_F(MainFormTest, TheThreadTimersDriveTheTicks) {
+    const std::int32_t ticksBefore = form->station().state.display.tickCount;
+    widget<QAction>("mnModelMode")->trigger();
+    form->platform().setTimerEnabled(Timer::Display, true);
+    form->platform().setTimerEnabled(Timer::Training, true);
+    form->platform().wait(450);
+    form->platform().setTimerEnabled(Timer::Display, false);
+    form->platform().setTimerEnabled(Timer::Training, false);
+    EXPECT_NE(form->station().state.display.tickCount, ticksBefore);
+    // The training tick exchanged with the model, and the display tick showed the link.
+    EXPECT_GT(form->station().state.link.ioCount, 0);
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("stBarPanel2"))->text().startsWith(QStringLiteral("СВЯЗЬ-ОК МОДЕЛЬ")));
+}
+
+TEST_F(MainFormTest, AHandRunMadeThroughTheWindow) {
+    widget<QAction>("mnModelMode")->trigger();
+    for (const char* name : {"btFREEhand", "btFREEnew", "btPlay", "btUp", "btPLUS", "btPLUS"}) {
+        widget<QAbstractButton>(name)->click();
+        form->onDisplayTick();
+        for (int i = 0; i < 5; ++i) {
+            form->onTrainingTick();
+        }
+    }
+    EXPECT_TRUE(widget<QAbstractButton>("btPlay")->isChecked());
+    EXPECT_FALSE(widget<QAbstractButton>("btBack")->isChecked());
+    EXPECT_FALSE(widget<QLineEdit>("edAUTOSTOP")->isEnabled());
+    EXPECT_FALSE(widget<QMenu>("mnParam")->menuAction()->isEnabled());
+    EXPECT_EQ(widget<QLabel>("stHandSpeed")->text().trimmed(), QStringLiteral("2.00"));
+    EXPECT_EQ(widget<QLabel>("lbHandSpeedUnit")->text(), QStringLiteral("V, кН/с"));
+    // The press answers at the timers' pace: the platen meets the specimen within a few
+    // seconds and the run's points reach the chart.
+    form->platform().setTimerEnabled(Timer::Display, true);
+    form->platform().setTimerEnabled(Timer::Training, true);
+    for (int waited = 0; waited < 10000 && form->chart().drawnPoints(station::ChartView::ForceDeformation) < 3;
+         waited += 100) {
+        form->platform().wait(100);
+    }
+    form->platform().setTimerEnabled(Timer::Display, false);
+    form->platform().setTimerEnabled(Timer::Training, false);
+    EXPECT_GT(form->chart().drawnPoints(station::ChartView::ForceDeformation), 1u);
+}
+
 TEST_F(MainFormTest, ColoursFollowThePanel) {
     auto* autoStop = widget<QLineEdit>("edAUTOSTOP");
     auto* lamp = widget<QFrame>("ledRun");
@@ -171,6 +213,12 @@ TEST_F(MainFormTest, ColoursFollowThePanel) {
         form->applyPanel();
         EXPECT_EQ(autoStop->palette().color(QPalette::Base), c.shown);
     }
+    // A disabled field keeps the grey of a disabled field whatever its colour state.
+    const QColor disabledGrey = QLineEdit().palette().color(QPalette::Disabled, QPalette::Base);
+    panel().edAUTOSTOP.enabled = false;
+    panel().edAUTOSTOP.colour = Colour::Yellow;
+    form->applyPanel();
+    EXPECT_EQ(autoStop->palette().color(QPalette::Disabled, QPalette::Base), disabledGrey);
     for (const Case& c : {Case{Colour::Lime, QColor(0, 255, 0)}, Case{Colour::Silver, QColor(192, 192, 192)}}) {
         panel().ledRun.colour = c.colour;
         panel().stBreak.colour = c.colour;
