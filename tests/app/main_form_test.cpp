@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -443,6 +444,44 @@ TEST_F(MainFormTest, PointerOverTheChartShowsTheValues) {
     EXPECT_TRUE(widget<QLabel>("stX")->text().startsWith(QStringLiteral("X=1.5")));
     EXPECT_TRUE(widget<QLabel>("stY")->text().startsWith(QStringLiteral("Y=7.2")));
     EXPECT_EQ(view.cursor().shape(), Qt::CrossCursor);
+}
+
+TEST_F(MainFormTest, WheelAndDraggedRectangleGoToTheChartModel) {
+    form->show();
+    auto& view = form->chart();
+    auto& chart = form->station().chart;
+    chart.setLeft(0, 100, 10);
+    chart.setBottom(0, 100, 10);
+    form->applyPanel();
+    view.replot();
+    const QPoint centre = view.axisRect()->rect().center();
+    QWheelEvent down(centre, view.mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &down);
+    EXPECT_DOUBLE_EQ(chart.bottom.minimum, 1);
+    EXPECT_DOUBLE_EQ(chart.bottom.maximum, 99);
+    EXPECT_DOUBLE_EQ(view.xAxis->range().lower, 1);
+
+    view.replot();
+    const auto pixel = [&](double x, double y) {
+        return QPointF(view.xAxis->coordToPixel(x), view.yAxis->coordToPixel(y));
+    };
+    const QPointF from = pixel(20, 80);
+    const QPointF to = pixel(60, 40);
+    QMouseEvent press(QEvent::MouseButtonPress, from, view.mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&view, &press);
+    QMouseEvent drag(QEvent::MouseMove, to, view.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &drag);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, view.mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&view, &release);
+    EXPECT_TRUE(chart.zoom.zoomed);
+    EXPECT_NEAR(chart.bottom.minimum, 20, 0.5);
+    EXPECT_NEAR(chart.bottom.maximum, 60, 0.5);
+    EXPECT_NEAR(chart.left.minimum, 40, 0.5);
+    EXPECT_NEAR(chart.left.maximum, 80, 0.5);
+    EXPECT_NEAR(view.yAxis->range().upper, 80, 0.5);
 }
 
 TEST_F(MainFormTest, HelpOpensOnceAndAboutCloses) {
