@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "chart_view.h"
+#include "link/exchange.h"
 #include "core/key_handler.h"
 #include "core/station_lifecycle.h"
 #include "link/training_mode.h"
@@ -62,6 +63,16 @@ TMainForm::TMainForm(const QString& programDir, QWidget* parent)
     platform_.setProgramFolder(programDir_);
     platform_.setTimerCallback(station::Platform::StationTimer::Display, [this] { onDisplayTick(); });
     platform_.setTimerCallback(station::Platform::StationTimer::Training, [this] { onTrainingTick(); });
+    platform_.setSerialHandlers(
+        [this](std::span<const std::uint8_t> frame) {
+            station::processReply(station_, station::replyFromFrame(frame));
+            chart_->refresh();
+        },
+        [this] {
+            const station::RequestFrame& request = station::composeRequest(station_);
+            const auto bytes = request.view();
+            return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+        });
     buildWindow();
 
     binder_ = new PanelBinder(station_, this, statusPanels_);
@@ -91,6 +102,8 @@ TMainForm::TMainForm(const QString& programDir, QWidget* parent)
 
 TMainForm::~TMainForm() {
     qApp->removeEventFilter(this);
+    // Without a close the port's worker may still hand replies to this window: stop it first.
+    platform_.destroySerialPort();
     stopTimers();
 }
 

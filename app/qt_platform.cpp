@@ -45,7 +45,12 @@ std::uint32_t QtPlatform::milliseconds() const {
     return static_cast<std::uint32_t>(static_cast<quint64>(counter_.elapsed()) & 0xFFFFFFFFu);
 }
 
-void QtPlatform::setSerialExchangeEnabled(bool enabled) { serialExchangeEnabled_ = enabled; }
+void QtPlatform::setSerialExchangeEnabled(bool enabled) {
+    serialExchangeEnabled_ = enabled;
+    if (serialPort_) {
+        serialPort_->enableHandshake(enabled);
+    }
+}
 
 void QtPlatform::wait(int milliseconds) {
     // Short sleeps with the event loop run in between, so that the workers' handovers to
@@ -83,13 +88,21 @@ std::filesystem::path QtPlatform::programFolder() const {
     return std::filesystem::path(QDir::toNativeSeparators(programFolder_).toStdString());
 }
 
-// The serial port adapter is a separate piece; without it no port opens.
-void QtPlatform::createSerialPort() {}
+void QtPlatform::createSerialPort() {
+    serialPort_ = std::make_unique<TKVCOM>(serialReply_, serialRequest_);
+}
 
-void QtPlatform::destroySerialPort() { serialExchangeEnabled_ = false; }
+void QtPlatform::destroySerialPort() {
+    serialExchangeEnabled_ = false;
+    serialPort_.reset();  // waits for the worker, restores the line settings, closes the port
+}
 
 station::Platform::SerialPortOpening QtPlatform::openSerialPort(const std::string& name, const std::string& device) {
-    return {false, " Порт " + name + " (" + device + ") недоступен: в программе нет драйвера последовательного порта "};
+    if (!serialPort_) {
+        return {false, "  Внимание: ошибка при попытке открыть порт связи " + name + "   "};
+    }
+    const bool opened = serialPort_->open(QString::fromStdString(device), QString::fromStdString(name));
+    return {opened, serialPort_->statusText().toStdString()};
 }
 
 void QtPlatform::setTimerCallback(StationTimer timer, std::function<void()> callback) {

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "core/platform.h"
+#include "tkvcom.h"
 
 namespace app {
 
@@ -72,6 +73,15 @@ public:
     std::optional<std::filesystem::path> chooseFileToOpen(const FileDialogRequest& request) override;
     void printChart(const std::vector<std::string>& titleLines) override;
 
+    // What the serial port's worker hands to the main thread: each reply frame, and the
+    // taking of the next request.
+    void setSerialHandlers(TKVCOM::ReplyHandler onReply, TKVCOM::RequestSource takeRequest) {
+        serialReply_ = std::move(onReply);
+        serialRequest_ = std::move(takeRequest);
+    }
+    // The port object while it exists.
+    TKVCOM* serialPort() const { return serialPort_.get(); }
+
     // Draws the load chart into a rectangle of a painter (the printout's picture).
     void setChartPainter(std::function<void(QPainter&, const QRect&)> paintChart) {
         paintChart_ = std::move(paintChart);
@@ -88,6 +98,9 @@ private:
     QPointer<THelpForm> helpWindow_;
     std::function<void(QPainter&, const QRect&)> paintChart_;
     bool serialExchangeEnabled_ = false;
+    std::unique_ptr<TKVCOM> serialPort_;
+    TKVCOM::ReplyHandler serialReply_;
+    TKVCOM::RequestSource serialRequest_;
 };
 
 }  // namespace app

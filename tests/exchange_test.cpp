@@ -194,6 +194,10 @@ TEST_F(ExchangeFixture, RepliesCountInputAndKeepTheLinkAlive) {
     EXPECT_EQ(st.link.linkWatchdog, 0);
     reply(kDriveCommand);
     EXPECT_EQ(st.link.linkWatchdog, 40);
+    // The drive state is sent again once the link is back, since a drive command sent
+    // into the silence may never have arrived.
+    EXPECT_EQ(nextSubCommand(), kDriveCommand);
+    EXPECT_EQ(nextSubCommand(), kPoll);
 }
 
 TEST_F(ExchangeFixture, ReplyTimeIsTakenFromTheClock) {

@@ -53,6 +53,9 @@ void startStation(Station& station) {
     openJournal(platform, Journal::Gost12801, "    Не найден файл ..\\DB12801\\test12801.DB");
 
     platform.createSerialPort();
+    // The exchange may run as soon as the port is open, before the rest of the start-up:
+    // the window opens in the return state, so the very first request is a return.
+    st.link.pendingDriveCommand = true;
     selectSerialPort(station, station.settings.linkPort);
     platform.wait(5);
     platform.createTimer(StationTimer::Display);

@@ -50,6 +50,7 @@ struct ExchangeState {
     ControlWord controlWord{};  // persists between commands
     bool unloadedFlag = false;
     std::int32_t linkWatchdog = 0;  // 40 after a reply, lowered by every request; 0 = no link
+    bool linkLost = false;          // the watchdog ran out after the link had been up
     std::int32_t ioCount = 0;
     std::uint8_t replyCode = 0;
 };

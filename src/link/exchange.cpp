@@ -86,12 +86,19 @@ const RequestFrame& composeRequest(Station& station) {
     }
     if (link.linkWatchdog > 0) {
         --link.linkWatchdog;
+        link.linkLost = link.linkWatchdog == 0;
     }
     return station.lastRequest;
 }
 
 void processReply(Station& station, const Reply& reply) {
     StationState& st = station.state;
+    if (st.link.linkLost) {
+        // Drive commands sent while nothing answered may never have arrived (the forced
+        // return of a lost link among them): send the current drive state again.
+        st.link.linkLost = false;
+        st.link.pendingDriveCommand = true;
+    }
     st.link.linkWatchdog = kLinkAlive;
     st.measure.lastReplyTime = station.platform.now();
     recordReplyInterval(st.measure, st.measure.lastReplyTime);

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "about_form.h"
+#include "modal_answerer.h"
 #include "chart_view.h"
 #include "help_window.h"
 #include "panel_binder.h"
@@ -31,35 +32,8 @@
 namespace {
 
 using station::Colour;
+using test_support::ModalAnswerer;
 using Timer = station::Platform::StationTimer;
-
-// Answers every modal box that opens while it lives (message boxes with OK, the about box
-// with a click on it), remembering what it saw, so that start-up without journals or a
-// serial port does not block the test.
-class ModalAnswerer {
-public:
-    ModalAnswerer() {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                texts.push_back(box->text());
-                box->accept();
-            } else if (auto* about = qobject_cast<app::TFormAbout*>(modal)) {
-                aboutTitle = about->windowTitle();
-                aboutFixed = about->minimumSize() == about->maximumSize();
-                QTest::mouseClick(about, Qt::LeftButton, {}, QPoint(4, 4));
-            }
-        });
-        timer_.start();
-    }
-    std::vector<QString> texts;
-    QString aboutTitle;
-    bool aboutFixed = false;
-
-private:
-    QTimer timer_;
-};
 
 class MainFormTest : public testing::Test {
 protected:

@@ -6,6 +6,8 @@
 //
 //   press-sim [--device PATH] [--verbose]
 //
+// With --verbose every request received is printed as "<- t=<ms> <sub-command> <payload>".
+//
 // Without --device it opens a pseudo-terminal pair and prints the device the program
 // should use ("press-sim: serial line at /dev/pts/N"). Commands on standard input inject
 // faults: "silence MS", "noise N", "split", "huge", "break on|off", "verbose on|off", "quit".
@@ -45,8 +47,9 @@ struct Faults {
     bool breakFlag = false;
 };
 
-void printHex(const char* prefix, const std::uint8_t* b, std::size_t n) {
-    std::printf("%s", prefix);
+// One received request: "<- t=<ms since start> <sub-command> <payload bytes>".
+void printRequest(long long elapsedMs, const std::uint8_t* b, std::size_t n) {
+    std::printf("<- t=%lld", elapsedMs);
     for (std::size_t i = 0; i < n; ++i) std::printf(" %02X", b[i]);
     std::printf("\n");
     std::fflush(stdout);
@@ -163,7 +166,8 @@ int main(int argc, char** argv) {
         return true;
     };
 
-    auto nextStep = Clock::now();
+    const auto started = Clock::now();
+    auto nextStep = started;
     bool running = true;
     while (running) {
         const auto now = Clock::now();
@@ -210,7 +214,8 @@ int main(int argc, char** argv) {
         if (verbose) {
             std::vector<std::uint8_t> shown = {request->subCommand};
             shown.insert(shown.end(), request->payload.begin(), request->payload.end());
-            printHex("<-", shown.data(), shown.size());
+            printRequest(std::chrono::duration_cast<std::chrono::milliseconds>(t - started).count(), shown.data(),
+                         shown.size());
         }
         switch (request->subCommand) {
             case kPoll: {

@@ -1,0 +1,175 @@
+#include "tkvcom.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSerialPort>
+
+#include "link/reply_assembler.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kExchangePassMs = 50;
+constexpr int kIdlePassMs = 20;
+
+// Configures an open port for the controller link; false when the line refuses a setting.
+// DTR and RTS are switched off where the line has them; a virtual line (a pseudo-terminal,
+// some USB adapters) has no modem lines, which is no reason to refuse it.
+bool configureLine(QSerialPort& port) {
+    const bool ok = port.setBaudRate(QSerialPort::Baud57600) && port.setDataBits(QSerialPort::Data8) &&
+                    port.setStopBits(QSerialPort::OneStop) && port.setParity(QSerialPort::NoParity) &&
+                    port.setFlowControl(QSerialPort::NoFlowControl);
+    if (ok) {
+        port.setDataTerminalReady(false);
+        port.setRequestToSend(false);
+        port.clearError();
+    }
+    return ok;
+}
+
+}  // namespace
+
+TKVCOM::TKVCOM(ReplyHandler onReply, RequestSource takeRequest, QObject* parent)
+    : QObject(parent), onReply_(std::move(onReply)), takeRequest_(std::move(takeRequest)), worker_(*this) {
+    worker_.start();
+}
+
+TKVCOM::~TKVCOM() {
+    exchangeRequested_ = false;
+    worker_.enabled = false;
+    worker_.stopping = true;
+    // The worker may be waiting for the main thread to run a handover: keep them running.
+    while (!worker_.wait(10)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+QString TKVCOM::statusText() const {
+    std::lock_guard lock(mutex_);
+    return status_;
+}
+
+void TKVCOM::waitKeepingEventsTurning(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+}
+
+TKVCOM::PortCommand TKVCOM::runOnWorker(PortCommand command) {
+    {
+        std::lock_guard lock(mutex_);
+        command_ = std::move(command);
+    }
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (command_.done) {
+                PortCommand result = command_;
+                command_ = PortCommand{};
+                return result;
+            }
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+}
+
+bool TKVCOM::open(const QString& device, const QString& portName) {
+    PortCommand command;
+    command.command = Command::Open;
+    command.device = device;
+    command.portName = portName;
+    const PortCommand result = runOnWorker(std::move(command));
+    std::lock_guard lock(mutex_);
+    status_ = result.status.isEmpty() ? status_ : result.status;
+    return result.ok;
+}
+
+bool TKVCOM::enableHandshake(bool value) {
+    exchangeRequested_ = value;
+    worker_.enabled = value;
+    waitKeepingEventsTurning(100);
+    return worker_.enabled == value;
+}
+
+void TCOMport::run() {
+    QSerialPort port;
+    station::ReplyAssembler assembler;
+
+    auto serviceCommand = [&] {
+        std::unique_lock lock(owner_.mutex_);
+        TKVCOM::PortCommand& c = owner_.command_;
+        if (c.command != TKVCOM::Command::Open || c.done) {
+            return;
+        }
+        lock.unlock();
+        owner_.portOpen_ = false;
+        if (port.isOpen()) {
+            port.close();
+        }
+        port.setPortName(c.device);
+        bool ok = false;
+        QString status;
+        if (!port.open(QIODevice::ReadWrite)) {
+            status = QStringLiteral("  Внимание: ошибка при попытке открыть порт связи ") + c.portName +
+                     QStringLiteral("   ");
+        } else if (!configureLine(port)) {
+            status = QStringLiteral(" Внимание: ошибка при конфигурировании COM-порта ! ");
+        } else {
+            port.clear();
+            ok = true;
+            owner_.portOpen_ = true;
+        }
+        lock.lock();
+        c.ok = ok;
+        c.status = status;
+        c.done = true;
+    };
+
+    while (!stopping) {
+        serviceCommand();
+        if (!enabled) {
+            busy = false;
+            QThread::msleep(kIdlePassMs);
+            continue;
+        }
+        busy = true;
+        QThread::msleep(kExchangePassMs);
+        if (stopping) {
+            break;
+        }
+        QByteArray received;
+        if (port.isOpen()) {
+            port.waitForReadyRead(1);
+            received = port.readAll();
+        }
+        assembler.beginPass(!received.isEmpty());
+        for (char c : received) {
+            if (assembler.feed(static_cast<std::uint8_t>(c))) {
+                const auto frame = assembler.frame();
+                std::vector<std::uint8_t> copy(frame.begin(), frame.end());
+                QMetaObject::invokeMethod(
+                    &owner_, [this, &copy] { owner_.onReply_(copy); }, Qt::BlockingQueuedConnection);
+            }
+        }
+        std::vector<std::uint8_t> request;
+        QMetaObject::invokeMethod(
+            &owner_, [this, &request] { request = owner_.takeRequest_(); }, Qt::BlockingQueuedConnection);
+        if (!request.empty() && port.isOpen()) {
+            port.write(reinterpret_cast<const char*>(request.data()), static_cast<qint64>(request.size()));
+            port.waitForBytesWritten(kExchangePassMs);
+        }
+        enabled = owner_.exchangeRequested_.load();
+    }
+    busy = false;
+    if (port.isOpen()) {
+        port.close();  // puts back the line settings found at open
+    }
+    owner_.portOpen_ = false;
+}
+
+}  // namespace app

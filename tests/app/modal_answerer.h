@@ -1,0 +1,39 @@
+#pragma once
+// Answers every modal box that opens while it lives (message boxes with OK, the about box
+// with a click on it), remembering what it saw, so that a window test never blocks on one.
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <vector>
+
+#include "about_form.h"
+
+namespace test_support {
+
+class ModalAnswerer {
+public:
+    ModalAnswerer() {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                texts.push_back(box->text());
+                box->accept();
+            } else if (auto* about = qobject_cast<app::TFormAbout*>(modal)) {
+                aboutTitle = about->windowTitle();
+                aboutFixed = about->minimumSize() == about->maximumSize();
+                QTest::mouseClick(about, Qt::LeftButton, {}, QPoint(4, 4));
+            }
+        });
+        timer_.start();
+    }
+    std::vector<QString> texts;
+    QString aboutTitle;
+    bool aboutFixed = false;
+
+private:
+    QTimer timer_;
+};
+
+}  // namespace test_support

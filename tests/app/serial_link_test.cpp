@@ -1,0 +1,269 @@
+// The program's serial link against the press simulator over a real pseudo-terminal pair:
+// the real main window (offscreen), its port object and worker, and tools/press-sim
+// answering with the training model.
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/actions.h"
+#include "main_form.h"
+#include "modal_answerer.h"
+
+namespace {
+
+using test_support::ModalAnswerer;
+
+// press-sim on a pseudo-terminal, with the requests it reports.
+class PressSimulator {
+public:
+    struct Request {
+        long long t = 0;  // ms since the simulator started
+        std::vector<int> bytes;  // sub-command, then payload
+    };
+
+    PressSimulator() {
+        process_.setProgram(QStringLiteral(PRESS_PROGRAM_DIR "/press-sim"));
+        process_.setArguments({QStringLiteral("--verbose")});
+        process_.start();
+        if (process_.waitForStarted(5000) && process_.waitForReadyRead(5000)) {
+            const QString line = QString::fromUtf8(process_.readLine()).trimmed();
+            device_ = line.section(QLatin1Char(' '), -1);
+        }
+    }
+    ~PressSimulator() {
+        command("quit");
+        if (!process_.waitForFinished(2000)) {
+            process_.kill();
+            process_.waitForFinished(2000);
+        }
+    }
+    const QString& device() const { return device_; }
+    void command(const char* text) {
+        process_.write(QByteArray(text) + '\n');
+        process_.waitForBytesWritten(1000);
+    }
+    // Every request reported so far.
+    const std::vector<Request>& requests() {
+        buffer_ += process_.readAllStandardOutput();
+        int nl;
+        while ((nl = buffer_.indexOf('\n')) >= 0) {
+            const std::string line = buffer_.left(nl).toStdString();
+            buffer_.remove(0, nl + 1);
+            if (line.rfind("<- t=", 0) != 0) continue;
+            std::istringstream in(line.substr(5));
+            Request r;
+            in >> r.t;
+            std::string hex;
+            while (in >> hex) r.bytes.push_back(std::stoi(hex, nullptr, 16));
+            requests_.push_back(std::move(r));
+        }
+        return requests_;
+    }
+
+private:
+    QProcess process_;
+    QString device_;
+    QByteArray buffer_;
+    std::vector<Request> requests_;
+};
+
+bool waitFor(const std::function<bool()>& done, int limitMs) {
+    for (int waited = 0; waited < limitMs; waited += 10) {
+        if (done()) return true;
+        QTest::qWait(10);
+    }
+    return done();
+}
+
+void writeSettings(const QTemporaryDir& folder, const QByteArray& config) {
+    QFile ini(folder.filePath(QStringLiteral("TarvikVerez.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[CONFIG]\r\n" + config);
+}
+
+class SerialLinkTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_FALSE(sim.device().isEmpty()) << "press-sim did not start";
+        writeSettings(folder, "LINK_PORT=COM1\r\nCOM1_DEVICE=" + sim.device().toUtf8() + "\r\n");
+    }
+    void TearDown() override {
+        if (form) form->close();
+        form.reset();
+    }
+    void startProgram() { form = std::make_unique<app::TMainForm>(folder.path()); }
+    station::Station& station() { return form->station(); }
+    void press(const char* name) {
+        ASSERT_TRUE(station::performAction(station(), name)) << name;
+        form->applyPanel();
+    }
+    bool linkUp() { return station().state.link.linkWatchdog > 0; }
+    // A free-loading hand run in force feedback, started and driving up at 5 kN/s.
+    void startHandRun() {
+        press("btFREEhand");
+        QTest::qWait(250);  // a display tick switches the programme panels
+        press("btFREEnew");
+        ASSERT_TRUE(station().state.run.testRunning);
+        press("btPlay");
+        press("btUp");
+        for (int i = 0; i < 5; ++i) press("btPLUS");
+        ASSERT_EQ(station().panel.stHandSpeed.text, " 5.00");
+    }
+
+    ModalAnswerer modals;
+    QTemporaryDir folder;
+    PressSimulator sim;
+    std::unique_ptr<app::TMainForm> form;
+};
+
+}  // namespace
+
+TEST_F(SerialLinkTest, FirstReturnInZoneOneThenPollsEveryFiftyMilliseconds) {
+    startProgram();
+    ASSERT_TRUE(waitFor([&] { return sim.requests().size() >= 41; }, 8000)) << station().panel.statusPanels[0];
+    const auto& requests = sim.requests();
+    ASSERT_EQ(requests[0].bytes.size(), 13u);
+    EXPECT_EQ(requests[0].bytes[0], 0x70);
+    EXPECT_EQ(requests[0].bytes[1], 34);             // mode: return
+    EXPECT_EQ(requests[0].bytes[1 + 3] & 0x80, 0);   // Zone 1
+    std::vector<long long> gaps;
+    for (std::size_t i = 2; i < 41; ++i) {
+        EXPECT_EQ(requests[i].bytes[0], 0x20) << i;
+        gaps.push_back(requests[i].t - requests[i - 1].t);
+    }
+    std::sort(gaps.begin(), gaps.end());
+    EXPECT_GE(gaps[gaps.size() / 2], 45);
+    EXPECT_LE(gaps[gaps.size() / 2], 70);
+
+    ASSERT_TRUE(waitFor([&] { return station().state.link.ioCount > 10; }, 3000));
+    EXPECT_TRUE(linkUp());
+    EXPECT_EQ(station().panel.statusPanels[0], "Порт COM1 - ОК");
+    EXPECT_EQ(station().panel.statusPanels[2].rfind("СВЯЗЬ-ОК  ( I/O count: ", 0), 0u);
+}
+
+TEST_F(SerialLinkTest, AHandRunMovesTheSimulatedPress) {
+    startProgram();
+    ASSERT_TRUE(waitFor([&] { return linkUp(); }, 3000));
+    startHandRun();
+    const double before = station().state.measure.displacement;
+    QTest::qWait(2500);
+    EXPECT_GT(station().state.measure.displacement - before, 0.3);  // 250 codes/s approach
+    const auto& requests = sim.requests();
+    const bool started = std::any_of(requests.begin(), requests.end(), [](const auto& r) {
+        return r.bytes.size() == 13 && r.bytes[0] == 0x70 && r.bytes[1] == 17 && r.bytes[2] == 1;
+    });
+    EXPECT_TRUE(started) << "a start in force feedback reached the simulator";
+}
+
+TEST_F(SerialLinkTest, SilenceShowsNoLinkAndTheReturnGoesOutWhenTheLinkIsBack) {
+    startProgram();
+    ASSERT_TRUE(waitFor([&] { return linkUp(); }, 3000));
+    startHandRun();
+    QTest::qWait(300);
+    sim.command("silence 4500");
+    ASSERT_TRUE(waitFor([&] { return !linkUp(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return station().panel.statusPanels[2] == "       НЕТ СВЯЗИ !!!    "; }, 1500));
+    EXPECT_TRUE(waitFor([&] { return station().panel.btBack.down; }, 1000));
+    ASSERT_TRUE(waitFor([&] { return linkUp(); }, 3000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto& requests = sim.requests();
+            return std::any_of(requests.begin(), requests.end(),
+                               [](const auto& r) { return r.bytes.size() == 13 && r.bytes[0] == 0x70 && r.bytes[1] == 34; });
+        },
+        2000))
+        << "the return was not sent after the link came back";
+}
+
+TEST_F(SerialLinkTest, NoiseSplitFramesAndOversizedHeadersDoNotStopTheLink) {
+    startProgram();
+    ASSERT_TRUE(waitFor([&] { return station().state.link.ioCount > 5; }, 3000));
+    for (const char* fault : {"noise 40", "split", "huge", "noise 3", "split", "huge"}) {
+        sim.command(fault);
+        QTest::qWait(200);
+    }
+    const int before = station().state.link.ioCount;
+    QTest::qWait(600);
+    EXPECT_GT(station().state.link.ioCount, before + 5);
+    EXPECT_TRUE(linkUp());
+}
+
+TEST_F(SerialLinkTest, ARegulatorBlockWrittenIsReadBack) {
+    startProgram();
+    ASSERT_TRUE(waitFor([&] { return linkUp(); }, 3000));
+    station::ExchangeState& link = station().state.link;
+    link.regulatorBlockOut = {0x77, 1, 11, 22, 0, 33, 44, 0, 55, 66, 1, 0, 1, 0, 0, 0x0A};
+    link.regulatorAck = 0x77;
+    link.pendingRegulatorWrite = true;
+    ASSERT_TRUE(waitFor([&] { return link.regulatorAck == 0; }, 2000));
+    link.pendingRegulatorRead = true;
+    ASSERT_TRUE(waitFor([&] { return link.regulatorBlockReceived; }, 2000));
+    EXPECT_EQ(link.regulatorBlockIn, link.regulatorBlockOut);
+}
+
+TEST_F(SerialLinkTest, ClosingPutsBackTheLineSettingsFoundAtOpen) {
+    const int line = ::open(sim.device().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(line, 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(line, &before), 0);
+    before.c_lflag |= ECHO | ICANON;
+    cfsetispeed(&before, B9600);
+    cfsetospeed(&before, B9600);
+    ASSERT_EQ(tcsetattr(line, TCSANOW, &before), 0);
+    ASSERT_EQ(tcgetattr(line, &before), 0);
+
+    startProgram();
+    ASSERT_TRUE(waitFor([&] { return linkUp(); }, 3000));
+    termios during{};
+    ASSERT_EQ(tcgetattr(line, &during), 0);
+    EXPECT_EQ(cfgetospeed(&during), static_cast<speed_t>(B57600));
+    EXPECT_EQ(during.c_lflag & ICANON, 0u);
+
+    form->close();
+    form.reset();
+    termios after{};
+    ASSERT_EQ(tcgetattr(line, &after), 0);
+    EXPECT_EQ(cfgetospeed(&after), static_cast<speed_t>(B9600));
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    ::close(line);
+}
+
+TEST(SerialPortSelection, APortThatCannotBeOpenedIsReportedAndCom4OpensNothing) {
+    ModalAnswerer modals;
+    QTemporaryDir folder;
+    writeSettings(folder, "LINK_PORT=COM2\r\nCOM2_DEVICE=/dev/no-such-press-line\r\n");
+    auto form = std::make_unique<app::TMainForm>(folder.path());
+    EXPECT_EQ(form->station().panel.statusPanels[0], "Порт COM2 - ошибка");
+    EXPECT_NE(std::find(modals.texts.begin(), modals.texts.end(),
+                        QStringLiteral("  Внимание: ошибка при попытке открыть порт связи COM2   ")),
+              modals.texts.end());
+    form->close();
+    form.reset();
+
+    QTemporaryDir other;
+    writeSettings(other, "LINK_PORT=COM4\r\n");
+    ModalAnswerer quiet;
+    form = std::make_unique<app::TMainForm>(other.path());
+    EXPECT_EQ(form->station().panel.statusPanels[0], "");
+    EXPECT_EQ(form->platform().serialPort()->portOpen(), false);
+    for (const QString& text : quiet.texts) {
+        EXPECT_FALSE(text.contains(QStringLiteral("порт связи"))) << text.toStdString();
+    }
+    form->close();
+}
