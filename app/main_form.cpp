@@ -19,6 +19,8 @@
 #include "link/training_mode.h"
 #include "measure/display_tick.h"
 #include "measure/main_window_commands.h"
+#include "note_form.h"
+#include "records/notes_commands.h"
 #include "panel_binder.h"
 #include "thread_timer.h"
 
@@ -96,6 +98,10 @@ TMainForm::TMainForm(const QString& programDir, QWidget* parent)
     }
     applyPanel();
     station::startStation(station_);
+    // The notes window comes right after the main window, hidden, over its top-left corner.
+    notesForm_ = std::make_unique<TnoteForm>(station_);
+    notesForm_->move(pos());
+    notesForm_->setAfterCommand([this] { applyPanel(); });
     applyPanel();
     qApp->installEventFilter(this);
 }
@@ -154,12 +160,17 @@ void TMainForm::onTrainingTick() {
 void TMainForm::applyPanel() {
     binder_->apply();
     chart_->refresh();
+    // After the close the notes window stays hidden whatever the station last asked.
+    if (notesForm_ && !closed_) {
+        notesForm_->refresh();
+    }
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (!closed_) {
         closed_ = true;
         hide();
+        notesForm_->hide();
         station::closeStation(station_);
     }
     event->accept();
@@ -181,10 +192,13 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (!key) {
         return false;
     }
-    // The application-wide handler first, then the main window's own key command.
+    // The application-wide handler first, then the key command of the window that has the
+    // focus: Insert in the notes window is its button "фиксация значений".
     bool used = station::applicationKeyDown(station_, *key);
     if (!used && target->window() == this) {
         used = station::mainWindowKeyDown(station_, *key);
+    } else if (!used && notesForm_ && target->window() == notesForm_.get() && *key == station::Key::Insert) {
+        used = station::btLockClick(station_);
     }
     if (used) {
         applyPanel();

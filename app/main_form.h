@@ -19,6 +19,7 @@ namespace app {
 
 class ChartView;
 class PanelBinder;
+class TnoteForm;
 class TKVThredTimer;
 
 class TMainForm : public QMainWindow {
@@ -33,6 +34,8 @@ public:
     QtPlatform& platform() { return platform_; }
     PanelBinder& binder() { return *binder_; }
     ChartView& chart() { return *chart_; }
+    // The notes window "Tarvik Журнал", created hidden with the main window.
+    TnoteForm& notesWindow() { return *notesForm_; }
 
     // Copies the Panel into the widgets and brings the chart up to date.
     void applyPanel();
@@ -74,6 +77,7 @@ private:
     PanelBinder* binder_ = nullptr;
     std::array<QLabel*, 5> statusPanels_{};
     std::array<QPixmap, 10> glyphs_;
+    std::unique_ptr<TnoteForm> notesForm_;
     bool closed_ = false;
 };
 

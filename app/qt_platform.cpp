@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QMessageBox>
@@ -204,27 +205,39 @@ std::optional<std::filesystem::path> QtPlatform::chooseFileToOpen(const FileDial
 }
 
 void QtPlatform::printChart(const std::vector<std::string>& titleLines) {
-    QPrinter printer(QPrinter::HighResolution);
+    if (!printToFileForTests_.isEmpty()) {
+        if (!writeChartPdf(printToFileForTests_, titleLines)) {
+            errorBeep();
+            warningBox(" Не удалось записать график в файл " + printToFileForTests_.toStdString() + " ! ");
+        }
+        return;
+    }
+    if (!printer_) {
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    }
+    QPrinter& printer = *printer_;
+    // The dialog shows the page as it prints, in landscape; the printer keeps its own
+    // orientation for whatever else prints on it.
+    const QPageLayout::Orientation before = printer.pageLayout().orientation();
     printer.setPageOrientation(QPageLayout::Landscape);
     QPrintDialog dialog(&printer, mainWindow_);
     dialog.setWindowTitle(QStringLiteral("Печать графика"));
-    if (dialog.exec() != QDialog::Accepted) {
-        return;
+    // Besides the printers the dialog offers "Print to File (PDF)".
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    if (dialog.exec() == QDialog::Accepted && !paintChartPage(printer, titleLines, paintChart_)) {
+        errorBeep();
+        warningBox(" Не удалось напечатать график ! ");
     }
-    QPainter painter(&printer);
-    const QRect page = painter.viewport();
-    // The title lines above the chart, one per line, then the chart over the rest of the page.
-    QFont font(QStringLiteral("DejaVu Sans"), 10);
-    painter.setFont(font);
-    const int lineHeight = painter.fontMetrics().lineSpacing();
-    int y = page.top() + lineHeight;
-    for (const std::string& line : titleLines) {
-        painter.drawText(page.left(), y, QString::fromStdString(line));
-        y += lineHeight;
-    }
-    if (paintChart_) {
-        paintChart_(painter, QRect(page.left(), y + lineHeight / 2, page.width(), page.bottom() - y - lineHeight / 2));
-    }
+    printer.setPageOrientation(before);
+}
+
+bool QtPlatform::writeChartPdf(const QString& path, const std::vector<std::string>& titleLines) {
+    QPdfWriter writer(path);
+    writer.setCreator(QStringLiteral("Tarvik Voziz v3.69D"));
+    writer.setTitle(QStringLiteral("ПРОТОКОЛ ПРОБНОГО НАГРУЖЕНИЯ"));
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    return paintChartPage(writer, titleLines, paintChart_);
 }
 
 }  // namespace app

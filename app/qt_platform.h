@@ -13,8 +13,11 @@
 #include <functional>
 #include <memory>
 
+#include "chart_page.h"
 #include "core/platform.h"
 #include "tkvcom.h"
+
+class QPrinter;
 
 namespace app {
 
@@ -83,9 +86,14 @@ public:
     TKVCOM* serialPort() const { return serialPort_.get(); }
 
     // Draws the load chart into a rectangle of a painter (the printout's picture).
-    void setChartPainter(std::function<void(QPainter&, const QRect&)> paintChart) {
-        paintChart_ = std::move(paintChart);
-    }
+    void setChartPainter(ChartPainter paintChart) { paintChart_ = std::move(paintChart); }
+
+    // Writes the chart printout page into a PDF file; false when the file cannot be written.
+    bool writeChartPdf(const QString& path, const std::vector<std::string>& titleLines);
+
+    // Tests: with a path set, the printout goes straight into that PDF file, no dialog
+    // asked; an empty path gives the print dialog back.
+    void setPrintToFileForTests(const QString& path) { printToFileForTests_ = path; }
 
 private:
     static std::size_t slot(StationTimer timer) { return timer == StationTimer::Display ? 0 : 1; }
@@ -96,7 +104,11 @@ private:
     std::array<std::unique_ptr<TKVThredTimer>, 2> timers_;
     std::array<std::function<void()>, 2> timerCallbacks_;
     QPointer<THelpForm> helpWindow_;
-    std::function<void(QPainter&, const QRect&)> paintChart_;
+    ChartPainter paintChart_;
+    // The printer of the printouts, kept so the operator's choice in the print dialog
+    // holds for the next printout; made on the first printout.
+    std::unique_ptr<QPrinter> printer_;
+    QString printToFileForTests_;
     bool serialExchangeEnabled_ = false;
     std::unique_ptr<TKVCOM> serialPort_;
     TKVCOM::ReplyHandler serialReply_;
