@@ -46,8 +46,13 @@ ChartView::ChartView(station::Station& station, QWidget* parent) : QCustomPlot(p
     const station::ChartView views[] = {station::ChartView::ForceDeformation, station::ChartView::ForceTime,
                                         station::ChartView::DeformationTime};
     for (std::size_t i = 0; i < series_.size(); ++i) {
-        auto* curve = new QCPCurve(xAxis, yAxis);
-        curve->setLineStyle(QCPCurve::lsNone);
+        // Points without lines. A graph keeps its points ordered by X, which a plot of
+        // markers does not show, and draws only one marker where many fall on the same
+        // pixels, so a full series of 32 767 points redraws quickly.
+        auto* curve = new QCPGraph(xAxis, yAxis);
+        curve->setLineStyle(QCPGraph::lsNone);
+        curve->setAdaptiveSampling(true);
+        curve->setAntialiasedScatters(false);
         series_[i] = {views[i], curve, {}};
     }
     refresh();
@@ -71,6 +76,12 @@ void ChartView::setUpLook() {
             [this](const QRect& rect, QInputEvent*) { zoomTo(rect); });
     setNoAntialiasingOnDrag(true);
     setPlottingHint(QCP::phCacheLabels, true);
+    // The series draw on a layer with a buffer of its own, so that new points redraw that
+    // layer alone.
+    pointsLayer_ = layer(QStringLiteral("main"));
+    if (pointsLayer_) {
+        pointsLayer_->setMode(QCPLayer::lmBuffered);
+    }
     setMouseTracking(true);
 }
 
@@ -87,19 +98,18 @@ bool ChartView::syncPoints(SeriesView& view, bool checkDrawn) {
     if (from == points.size()) {
         return !stillPrefix;
     }
-    QVector<double> t;
     QVector<double> keys;
     QVector<double> values;
     const auto count = static_cast<qsizetype>(points.size() - from);
-    t.reserve(count);
     keys.reserve(count);
     values.reserve(count);
+    bool sorted = view.drawn.empty() || points[from].x >= view.drawn.back().x;
     for (std::size_t i = from; i < points.size(); ++i) {
-        t.push_back(static_cast<double>(i));
         keys.push_back(points[i].x);
         values.push_back(points[i].y);
+        sorted = sorted && (i == from || points[i].x >= points[i - 1].x);
     }
-    view.curve->addData(t, keys, values, true);
+    view.curve->addData(keys, values, sorted);
     view.drawn.insert(view.drawn.end(), points.begin() + static_cast<std::ptrdiff_t>(from), points.end());
     return true;
 }
@@ -135,8 +145,15 @@ void ChartView::refresh() {
         lookDrawn_ = true;
         changed = true;
     }
-    if (changed) {
+    if (!changed) {
+        return;
+    }
+    if (newRevision || !pointsLayer_) {
         replot(QCustomPlot::rpQueuedReplot);
+    } else {
+        // Only points were added: redraw the series' own layer over the unchanged axes,
+        // grid and legend.
+        pointsLayer_->replot();
     }
 }
 

@@ -40,7 +40,7 @@ protected:
 private:
     struct SeriesView {
         station::ChartView view;
-        QCPCurve* curve = nullptr;
+        QCPGraph* curve = nullptr;
         std::vector<station::ChartPoint> drawn;  // what the curve holds, in recorded order
     };
 
@@ -54,6 +54,7 @@ private:
 
     station::Station& station_;
     std::array<SeriesView, 3> series_;
+    QCPLayer* pointsLayer_ = nullptr;  // where the series draw
     std::uint64_t drawnRevision_ = 0;
     bool lookDrawn_ = false;
     std::function<void()> afterCommand_;

@@ -46,6 +46,11 @@ protected:
             QFile::copy(built.filePath(QStringLiteral("Res/") + file), folder.filePath(QStringLiteral("Res/") + file));
         }
         QFile::copy(built.filePath(QStringLiteral("TarvikVerez.html")), folder.filePath(QStringLiteral("TarvikVerez.html")));
+        // COM1 names a device that no machine has, so start-up fails to open it everywhere.
+        QFile ini(folder.filePath(QStringLiteral("TarvikVerez.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[CONFIG]\r\nLINK_PORT=COM1\r\nCOM1_DEVICE=/dev/no-such-press-line\r\n");
+        ini.close();
         form = std::make_unique<app::TMainForm>(folder.path());
         // Ticks come only when the test runs them.
         form->platform().setTimerEnabled(Timer::Display, false);
@@ -113,8 +118,8 @@ TEST_F(MainFormTest, StartUpReturnsInZone1OnTheFreeLoadingTab) {
     EXPECT_EQ(widget<QTabWidget>("pcMode")->currentWidget()->objectName(), QStringLiteral("tabFree"));
     EXPECT_TRUE(widget<QWidget>("PanelFreeResult")->isVisibleTo(form.get()));
     EXPECT_FALSE(widget<QWidget>("PanelGostResult")->isVisibleTo(form.get()));
-    // Both timers exist; no journal engine and no serial port are attached in this build,
-    // so start-up reports the two missing journals and the port.
+    // Both timers exist; no journal engine is attached in this build and COM1 is a device
+    // that does not exist, so start-up reports the two missing journals and the port.
     EXPECT_NE(form->platform().timer(Timer::Display), nullptr);
     EXPECT_NE(form->platform().timer(Timer::Training), nullptr);
     ASSERT_EQ(modals.texts.size(), 3u);

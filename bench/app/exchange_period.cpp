@@ -1,0 +1,97 @@
+// The exchange period of the real program against the press simulator on a pseudo-terminal
+// while the load chart holds 32 767 points per series and is redrawn ten times a second.
+// Prints the median and the 99th percentile of the interval between requests as the
+// simulator received them.
+//
+//   exchange_period [exchanges]     (default 2000)
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "chart_view.h"
+#include "main_form.h"
+#include "modal_answerer.h"
+
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    }
+    QApplication application(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const int exchanges = argc > 1 ? std::max(100, std::atoi(argv[1])) : 2000;
+
+    QProcess sim;
+    sim.setProgram(QStringLiteral(PRESS_PROGRAM_DIR "/press-sim"));
+    sim.setArguments({QStringLiteral("--verbose")});
+    sim.start();
+    if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
+        std::fprintf(stderr, "press-sim did not start\n");
+        return 1;
+    }
+    const QByteArray device = sim.readLine().trimmed().split(' ').last();
+
+    test_support::ModalAnswerer modals;
+    QTemporaryDir folder;
+    {
+        QFile ini(folder.filePath(QStringLiteral("TarvikVerez.ini")));
+        if (!ini.open(QIODevice::WriteOnly)) return 1;
+        ini.write("[CONFIG]\r\nLINK_PORT=COM1\r\nCOM1_DEVICE=" + device + "\r\n");
+    }
+    auto form = std::make_unique<app::TMainForm>(folder.path());
+    form->resize(1280, 800);
+    form->show();
+
+    station::LoadChart& chart = form->station().chart;
+    for (int i = 0; i < 32767; ++i) {
+        chart.addTestPoint(i * 0.0001, 10.0 + (i % 500) * 0.1, i * 0.05);
+    }
+    chart.setLeft(0, 100, 10);
+    chart.setBottom(0, 4, 0.5);
+    form->chart().refresh();
+    int next = 32767;
+    QTimer redraw;
+    QObject::connect(&redraw, &QTimer::timeout, [&] {
+        chart.addTestPoint(next * 0.0001, 10.0 + (next % 500) * 0.1, next * 0.05);
+        ++next;
+        form->chart().refresh();
+    });
+    redraw.start(100);
+
+    std::vector<long long> times;
+    QByteArray buffer;
+    while (static_cast<int>(times.size()) < exchanges + 1) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        sim.waitForReadyRead(20);
+        buffer += sim.readAllStandardOutput();
+        int nl;
+        while ((nl = buffer.indexOf('\n')) >= 0) {
+            const QByteArray line = buffer.left(nl);
+            buffer.remove(0, nl + 1);
+            if (line.startsWith("<- t=")) {
+                times.push_back(line.mid(5).split(' ').first().toLongLong());
+            }
+        }
+    }
+    redraw.stop();
+    form->close();
+    form.reset();
+    sim.write("quit\n");
+    sim.waitForFinished(2000);
+
+    std::vector<long long> gaps;
+    for (std::size_t i = 1; i < times.size(); ++i) gaps.push_back(times[i] - times[i - 1]);
+    std::sort(gaps.begin(), gaps.end());
+    const auto at = [&](double q) { return gaps[static_cast<std::size_t>(q * static_cast<double>(gaps.size() - 1))]; };
+    std::printf("exchanges: %zu   chart: 3 x %d points, redrawn every 100 ms\n", gaps.size(), next);
+    std::printf("interval between requests, ms: median %lld   p99 %lld   min %lld   max %lld\n", at(0.5), at(0.99),
+                gaps.front(), gaps.back());
+    return 0;
+}

@@ -1,0 +1,106 @@
+// The window's own costs: one display tick with every indicator changing, rendered; and
+// one new chart point drawn while each series holds 32 767 points.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "chart_view.h"
+#include "core/actions.h"
+#include "main_form.h"
+#include "modal_answerer.h"
+
+namespace {
+
+// The window as the operator has it, with its timers held so that only the benchmark ticks.
+struct Window {
+    test_support::ModalAnswerer modals;  // start-up warnings (no journals) are answered
+    QTemporaryDir folder;
+    std::unique_ptr<app::TMainForm> form;
+
+    Window() {
+        QFile ini(folder.filePath(QStringLiteral("TarvikVerez.ini")));
+        if (ini.open(QIODevice::WriteOnly)) ini.write("[CONFIG]\r\nLINK_PORT=NONE\r\n");
+        ini.close();
+        form = std::make_unique<app::TMainForm>(folder.path());
+        form->platform().setTimerEnabled(station::Platform::StationTimer::Display, false);
+        form->platform().setTimerEnabled(station::Platform::StationTimer::Training, false);
+        form->resize(1280, 800);
+        form->show();
+        QApplication::processEvents();
+    }
+    ~Window() { form->close(); }
+};
+
+void BM_DisplayTickWithWindow(benchmark::State& state) {
+    Window w;
+    station::Station& s = w.form->station();
+    s.panel.btBack.down = false;  // the maxima follow the run
+    s.state.procedure.specimenArea = 10000;
+    s.state.link.linkWatchdog = 40;
+    double v = 0;
+    for (auto _ : state) {
+        v += 0.37;
+        station::MeasurementState& m = s.state.measure;
+        m.forceAvg20 = v;
+        m.displacement = v * 0.01;
+        m.deformationAvg20 = v * 0.005;
+        m.forceRate = v * 0.1;
+        m.displacementRate = v * 0.001;
+        m.deformationRate = v * 0.0005;
+        m.forceMax = v;
+        m.deformationAtMax = v * 0.005;
+        m.measurement[station::meas::kStatus1] = (static_cast<int>(v) % 2) ? station::kStatusRunning : 0;
+        ++s.state.link.ioCount;
+        s.state.link.linkWatchdog = 40;
+        w.form->onDisplayTick();
+        QApplication::processEvents();  // the changed widgets are painted
+    }
+}
+BENCHMARK(BM_DisplayTickWithWindow)->Unit(benchmark::kMicrosecond);
+
+// A recorded loading: force rising with deformation and time, with a little noise.
+void addLoadingPoint(station::LoadChart& chart, int i) {
+    const double deformation = i * 0.0001;
+    const double force = 100.0 * (1.0 - std::exp(-deformation)) + 0.05 * ((i * 7919) % 11 - 5);
+    chart.addTestPoint(deformation, force, i * 0.05);
+}
+
+void BM_AppendPointAndRedrawFullChart(benchmark::State& state) {
+    Window w;
+    station::LoadChart& chart = w.form->station().chart;
+    for (int i = 0; i < 32767; ++i) {
+        addLoadingPoint(chart, i);
+    }
+    chart.setLeft(0, 100, 10);
+    chart.setBottom(0, 4, 0.5);
+    w.form->chart().refresh();
+    QApplication::processEvents();
+    int i = 32767;
+    for (auto _ : state) {
+        addLoadingPoint(chart, i);
+        ++i;
+        w.form->chart().refresh();
+        QApplication::processEvents();  // the queued replot draws the active series
+    }
+}
+BENCHMARK(BM_AppendPointAndRedrawFullChart)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    }
+    QApplication application(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
