@@ -99,6 +99,11 @@ protected:
         for (const QString& file : QDir(built.filePath(QStringLiteral("Res"))).entryList(QDir::Files)) {
             QFile::copy(built.filePath(QStringLiteral("Res/") + file), folder.filePath(QStringLiteral("Res/") + file));
         }
+        // COM1 names a device that no machine has: these tests never touch a real line.
+        QFile ini(folder.filePath(QStringLiteral("TarvikVerez.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[CONFIG]\r\nLINK_PORT=COM1\r\nCOM1_DEVICE=/dev/no-such-press-line\r\n");
+        ini.close();
         form = std::make_unique<app::TMainForm>(folder.path());
         form->platform().setTimerEnabled(Timer::Display, false);
         form->platform().setTimerEnabled(Timer::Training, false);
@@ -166,7 +171,13 @@ protected:
         bool asked = false;
         answerer.fileDialog = [&](QFileDialog& dialog) {
             asked = true;
-            dialog.selectFile(path);
+            // Typed into the file name field as the operator does (selectFile leaves a
+            // field that has the focus alone).
+            if (auto* typed = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                typed->setText(path);
+            } else {
+                dialog.selectFile(path);
+            }
             QMetaObject::invokeMethod(&dialog, "accept");
         };
         widget<QAbstractButton>("btLoadFromFile")->click();
