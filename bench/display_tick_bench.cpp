@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "changing_indicators.h"
 #include "core/actions.h"
 #include "core/simulated_clock.h"
 #include "measure/display_tick.h"
@@ -21,16 +22,7 @@ void BM_DisplayTick(benchmark::State& state) {
     double v = 0;
     for (auto _ : state) {
         v += 0.37;
-        MeasurementState& m = station->state.measure;
-        m.forceAvg20 = v;
-        m.displacement = v * 0.01;
-        m.deformationAvg20 = v * 0.005;
-        m.forceRate = v * 0.1;
-        m.displacementRate = v * 0.001;
-        m.deformationRate = v * 0.0005;
-        m.forceMax = v;
-        m.deformationAtMax = v * 0.005;
-        ++station->state.link.ioCount;
+        bench_support::changeEveryIndicator(*station, v);
         platform.advanceTo(platform.elapsedMs() + 100);
         displayTick(*station);
         benchmark::DoNotOptimize(station->panel.stFORCE.text.data());

@@ -5,12 +5,14 @@
 //
 //   exchange_period [exchanges]     (default 2000)
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -49,9 +51,15 @@ int main(int argc, char** argv) {
     form->resize(1280, 800);
     form->show();
 
+    // A recorded loading: force rising with deformation and time, with a little noise.
     station::LoadChart& chart = form->station().chart;
+    const auto addLoadingPoint = [&chart](int i) {
+        const double deformation = i * 0.0001;
+        const double force = 100.0 * (1.0 - std::exp(-deformation)) + 0.05 * ((i * 7919) % 11 - 5);
+        chart.addTestPoint(deformation, force, i * 0.05);
+    };
     for (int i = 0; i < 32767; ++i) {
-        chart.addTestPoint(i * 0.0001, 10.0 + (i % 500) * 0.1, i * 0.05);
+        addLoadingPoint(i);
     }
     chart.setLeft(0, 100, 10);
     chart.setBottom(0, 4, 0.5);
@@ -59,17 +67,17 @@ int main(int argc, char** argv) {
     int next = 32767;
     QTimer redraw;
     QObject::connect(&redraw, &QTimer::timeout, [&] {
-        chart.addTestPoint(next * 0.0001, 10.0 + (next % 500) * 0.1, next * 0.05);
-        ++next;
+        addLoadingPoint(next++);
         form->chart().refresh();
     });
     redraw.start(100);
 
+    // The requests as the simulator reports them, read as they arrive; the main thread is
+    // left to the program (the port worker's handovers, the ticks, the redraws).
     std::vector<long long> times;
     QByteArray buffer;
-    while (static_cast<int>(times.size()) < exchanges + 1) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        sim.waitForReadyRead(20);
+    QEventLoop loop;
+    QObject::connect(&sim, &QProcess::readyReadStandardOutput, [&] {
         buffer += sim.readAllStandardOutput();
         int nl;
         while ((nl = buffer.indexOf('\n')) >= 0) {
@@ -79,6 +87,14 @@ int main(int argc, char** argv) {
                 times.push_back(line.mid(5).split(' ').first().toLongLong());
             }
         }
+        if (static_cast<int>(times.size()) > exchanges) loop.quit();
+    });
+    QTimer::singleShot(1000 * (30 + exchanges / 10), &loop, &QEventLoop::quit);
+    loop.exec();
+    if (static_cast<int>(times.size()) <= exchanges) {
+        std::fprintf(stderr, "only %zu requests; status bar: %s | %s\n", times.size(),
+                     form->station().panel.statusPanels[0].c_str(), form->station().panel.statusPanels[2].c_str());
+        return 1;
     }
     redraw.stop();
     form->close();

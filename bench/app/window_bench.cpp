@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "changing_indicators.h"
 #include "chart_view.h"
 #include "core/actions.h"
 #include "main_form.h"
@@ -46,18 +47,8 @@ void BM_DisplayTickWithWindow(benchmark::State& state) {
     double v = 0;
     for (auto _ : state) {
         v += 0.37;
-        station::MeasurementState& m = s.state.measure;
-        m.forceAvg20 = v;
-        m.displacement = v * 0.01;
-        m.deformationAvg20 = v * 0.005;
-        m.forceRate = v * 0.1;
-        m.displacementRate = v * 0.001;
-        m.deformationRate = v * 0.0005;
-        m.forceMax = v;
-        m.deformationAtMax = v * 0.005;
-        m.measurement[station::meas::kStatus1] = (static_cast<int>(v) % 2) ? station::kStatusRunning : 0;
-        ++s.state.link.ioCount;
-        s.state.link.linkWatchdog = 40;
+        bench_support::changeEveryIndicator(s, v);
+        s.state.measure.measurement[station::meas::kStatus1] = (static_cast<int>(v) % 2) ? station::kStatusRunning : 0;
         w.form->onDisplayTick();
         QApplication::processEvents();  // the changed widgets are painted
     }
