@@ -161,7 +161,12 @@ void TCOMport::run() {
             &owner_, [this, &request] { request = owner_.takeRequest_(); }, Qt::BlockingQueuedConnection);
         if (!request.empty() && port.isOpen()) {
             port.write(reinterpret_cast<const char*>(request.data()), static_cast<qint64>(request.size()));
-            port.waitForBytesWritten(kExchangePassMs);
+            // Hand the bytes to the line now: left in the port object's buffer they would go
+            // out only with the next pass, a whole period late.
+            port.flush();
+            for (int tries = 0; port.bytesToWrite() > 0 && tries < 10; ++tries) {
+                port.waitForBytesWritten(5);
+            }
         }
         enabled = owner_.exchangeRequested_.load();
     }

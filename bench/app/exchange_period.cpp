@@ -3,7 +3,11 @@
 // Prints the median and the 99th percentile of the interval between requests as the
 // simulator received them.
 //
-//   exchange_period [exchanges]     (default 2000)
+//   exchange_period [exchanges] [--redraw]
+//
+// exchanges defaults to 2000. With --redraw a point is added to the chart every 100 ms, so
+// the full chart is redrawn ten times a second besides the display ticks (a harder load
+// than a real run, whose recording stops once the series hold 32 767 points).
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -15,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -29,6 +34,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     const int exchanges = argc > 1 ? std::max(100, std::atoi(argv[1])) : 2000;
+    const bool redrawing = argc > 2 && std::strcmp(argv[2], "--redraw") == 0;
 
     QProcess sim;
     sim.setProgram(QStringLiteral(PRESS_PROGRAM_DIR "/press-sim"));
@@ -70,7 +76,9 @@ int main(int argc, char** argv) {
         addLoadingPoint(next++);
         form->chart().refresh();
     });
-    redraw.start(100);
+    if (redrawing) {
+        redraw.start(100);
+    }
 
     // The requests as the simulator reports them, read as they arrive; the main thread is
     // left to the program (the port worker's handovers, the ticks, the redraws).
@@ -106,8 +114,9 @@ int main(int argc, char** argv) {
     for (std::size_t i = 1; i < times.size(); ++i) gaps.push_back(times[i] - times[i - 1]);
     std::sort(gaps.begin(), gaps.end());
     const auto at = [&](double q) { return gaps[static_cast<std::size_t>(q * static_cast<double>(gaps.size() - 1))]; };
-    std::printf("exchanges: %zu   chart: 3 x %d points, redrawn every 100 ms\n", gaps.size(), next);
-    std::printf("interval between requests, ms: median %lld   p99 %lld   min %lld   max %lld\n", at(0.5), at(0.99),
-                gaps.front(), gaps.back());
+    std::printf("exchanges: %zu   chart: 3 x %d points%s\n", gaps.size(), next,
+                redrawing ? ", one point added and redrawn every 100 ms" : "");
+    std::printf("interval between requests, ms: median %lld   p90 %lld   p99 %lld   min %lld   max %lld\n", at(0.5),
+                at(0.9), at(0.99), gaps.front(), gaps.back());
     return 0;
 }
