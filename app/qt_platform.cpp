@@ -197,10 +197,20 @@ std::optional<std::filesystem::path> runFileDialog(QWidget* parent, const statio
 }  // namespace
 
 std::optional<std::filesystem::path> QtPlatform::chooseFileToSave(const FileDialogRequest& request) {
+    if (nextFileAnswer_) {
+        auto answer = std::move(nextFileAnswer_);
+        nextFileAnswer_.reset();
+        return answer;
+    }
     return runFileDialog(mainWindow_, request, QFileDialog::AcceptSave);
 }
 
 std::optional<std::filesystem::path> QtPlatform::chooseFileToOpen(const FileDialogRequest& request) {
+    if (nextFileAnswer_) {
+        auto answer = std::move(nextFileAnswer_);
+        nextFileAnswer_.reset();
+        return answer;
+    }
     return runFileDialog(mainWindow_, request, QFileDialog::AcceptOpen);
 }
 

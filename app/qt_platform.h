@@ -94,6 +94,9 @@ public:
     // Tests: with a path set, the printout goes straight into that PDF file, no dialog
     // asked; an empty path gives the print dialog back.
     void setPrintToFileForTests(const QString& path) { printToFileForTests_ = path; }
+    // The next file dialog answers with this path without showing itself (tests and
+    // benchmarks of what follows the operator's choice).
+    void answerNextFileDialog(const std::filesystem::path& path) { nextFileAnswer_ = path; }
 
 private:
     static std::size_t slot(StationTimer timer) { return timer == StationTimer::Display ? 0 : 1; }
@@ -109,6 +112,7 @@ private:
     // holds for the next printout; made on the first printout.
     std::unique_ptr<QPrinter> printer_;
     QString printToFileForTests_;
+    std::optional<std::filesystem::path> nextFileAnswer_;
     bool serialExchangeEnabled_ = false;
     std::unique_ptr<TKVCOM> serialPort_;
     TKVCOM::ReplyHandler serialReply_;

@@ -8,11 +8,14 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "changing_indicators.h"
 #include "chart_view.h"
 #include "core/actions.h"
+#include "core/file_store.h"
+#include "records/results_file.h"
 #include "main_form.h"
 #include "modal_answerer.h"
 
@@ -81,6 +84,30 @@ void BM_AppendPointAndRedrawFullChart(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AppendPointAndRedrawFullChart)->Unit(benchmark::kMillisecond);
+
+void BM_OpenFullResultsFileAndDraw(benchmark::State& state) {
+    Window w;
+    const std::filesystem::path file = std::filesystem::path(w.folder.path().toStdString()) / "full.kvd";
+    {
+        auto samples = std::make_unique<station::SampleBuffer>();
+        for (int i = 0; i < station::SampleBuffer::kMaxCount; ++i) {
+            samples->deformationUm[i] = i / 10;
+            samples->forceN[i] = static_cast<std::int32_t>(100000.0 * (1.0 - std::exp(-i / 10000.0)));
+            samples->timeMs[i] = i * 50;
+        }
+        const auto header =
+            station::ResultsHeader::make("12.12.2026", 100, 250, 450, "(...)", station::SampleBuffer::kMaxCount);
+        const auto bytes = station::encodeResultsFile(header, *samples, station::SampleBuffer::kMaxCount);
+        station::replaceFileContent(file, std::string(bytes.begin(), bytes.end()), ".tmp");
+    }
+    for (auto _ : state) {
+        w.form->platform().answerNextFileDialog(file);
+        station::performAction(w.form->station(), "btLoadFromFile");
+        w.form->applyPanel();
+        QApplication::processEvents();  // the one redraw of the chart with the opened points
+    }
+}
+BENCHMARK(BM_OpenFullResultsFileAndDraw)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
