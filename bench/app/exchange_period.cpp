@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -114,6 +116,16 @@ int main(int argc, char** argv) {
     for (std::size_t i = 1; i < times.size(); ++i) gaps.push_back(times[i] - times[i - 1]);
     std::sort(gaps.begin(), gaps.end());
     const auto at = [&](double q) { return gaps[static_cast<std::size_t>(q * static_cast<double>(gaps.size() - 1))]; };
+    // The machine's own pace for comparison: how late a plain 50 ms sleep wakes up.
+    std::vector<long long> late;
+    for (int i = 0; i < 200; ++i) {
+        const auto before = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        late.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before).count() - 50);
+    }
+    std::sort(late.begin(), late.end());
+    std::printf("this machine: a 50 ms sleep wakes late by median %lld ms, p99 %lld ms, max %lld ms\n", late[100],
+                late[197], late.back());
     std::printf("exchanges: %zu   chart: 3 x %d points%s\n", gaps.size(), next,
                 redrawing ? ", one point added and redrawn every 100 ms" : "");
     std::printf("interval between requests, ms: median %lld   p90 %lld   p99 %lld   min %lld   max %lld\n", at(0.5),
