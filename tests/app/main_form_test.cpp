@@ -24,6 +24,7 @@
 
 #include "about_form.h"
 #include "modal_answerer.h"
+#include "program_folder.h"
 #include "chart_view.h"
 #include "help_window.h"
 #include "panel_binder.h"
@@ -40,22 +41,8 @@ protected:
     void SetUp() override {
         // A program folder of its own: the settings file is written there.
         ASSERT_TRUE(folder.isValid());
-        const QDir built(QStringLiteral(PRESS_PROGRAM_DIR));
-        QDir(folder.path()).mkpath(QStringLiteral("Res"));
-        for (const QString& file : QDir(built.filePath(QStringLiteral("Res"))).entryList(QDir::Files)) {
-            QFile::copy(built.filePath(QStringLiteral("Res/") + file), folder.filePath(QStringLiteral("Res/") + file));
-        }
-        QFile::copy(built.filePath(QStringLiteral("TarvikVerez.html")), folder.filePath(QStringLiteral("TarvikVerez.html")));
-        // COM1 names a device that no machine has, so start-up fails to open it everywhere.
-        QFile ini(folder.filePath(QStringLiteral("TarvikVerez.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[CONFIG]\r\nLINK_PORT=COM1\r\nCOM1_DEVICE=/dev/no-such-press-line\r\n");
-        ini.close();
-        form = std::make_unique<app::TMainForm>(folder.path());
-        // Ticks come only when the test runs them.
-        form->platform().setTimerEnabled(Timer::Display, false);
-        form->platform().setTimerEnabled(Timer::Training, false);
-        form->applyPanel();
+        ASSERT_TRUE(test_support::prepareProgramFolder(folder));
+        form = test_support::startWindowWithTimersHeld(folder);
     }
 
     template <typename T>

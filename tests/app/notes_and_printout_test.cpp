@@ -28,6 +28,7 @@
 
 #include "chart_page.h"
 #include "modal_answerer.h"
+#include "program_folder.h"
 #include "note_form.h"
 #include "records/results_file.h"
 
@@ -93,21 +94,8 @@ class NotesAndPrintoutTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
-        const QDir built(QStringLiteral(PRESS_PROGRAM_DIR));
-        QDir(folder.path()).mkpath(QStringLiteral("Res"));
-        QDir(folder.path()).mkpath(QStringLiteral("DBCustom"));
-        for (const QString& file : QDir(built.filePath(QStringLiteral("Res"))).entryList(QDir::Files)) {
-            QFile::copy(built.filePath(QStringLiteral("Res/") + file), folder.filePath(QStringLiteral("Res/") + file));
-        }
-        // COM1 names a device that no machine has: these tests never touch a real line.
-        QFile ini(folder.filePath(QStringLiteral("TarvikVerez.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[CONFIG]\r\nLINK_PORT=COM1\r\nCOM1_DEVICE=/dev/no-such-press-line\r\n");
-        ini.close();
-        form = std::make_unique<app::TMainForm>(folder.path());
-        form->platform().setTimerEnabled(Timer::Display, false);
-        form->platform().setTimerEnabled(Timer::Training, false);
-        form->applyPanel();
+        ASSERT_TRUE(test_support::prepareProgramFolder(folder));
+        form = test_support::startWindowWithTimersHeld(folder);
     }
 
     template <typename T>

@@ -20,6 +20,7 @@
 #include "core/actions.h"
 #include "main_form.h"
 #include "modal_answerer.h"
+#include "program_folder.h"
 
 namespace {
 
@@ -87,18 +88,12 @@ bool waitFor(const std::function<bool()>& done, int limitMs) {
     return done();
 }
 
-void writeSettings(const QTemporaryDir& folder, const QByteArray& config) {
-    QFile ini(folder.filePath(QStringLiteral("TarvikVerez.ini")));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[CONFIG]\r\n" + config);
-}
-
 class SerialLinkTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
         ASSERT_FALSE(sim.device().isEmpty()) << "press-sim did not start";
-        writeSettings(folder, "LINK_PORT=COM1\r\nCOM1_DEVICE=" + sim.device().toUtf8() + "\r\n");
+        ASSERT_TRUE(test_support::prepareProgramFolder(folder, "LINK_PORT=COM1\r\nCOM1_DEVICE=" + sim.device().toUtf8() + "\r\n"));
     }
     void TearDown() override {
         if (form) form->close();
@@ -247,7 +242,7 @@ TEST_F(SerialLinkTest, ClosingPutsBackTheLineSettingsFoundAtOpen) {
 TEST(SerialPortSelection, APortThatCannotBeOpenedIsReportedAndCom4OpensNothing) {
     ModalAnswerer modals;
     QTemporaryDir folder;
-    writeSettings(folder, "LINK_PORT=COM2\r\nCOM2_DEVICE=/dev/no-such-press-line\r\n");
+    ASSERT_TRUE(test_support::prepareProgramFolder(folder, "LINK_PORT=COM2\r\nCOM2_DEVICE=/dev/no-such-press-line\r\n"));
     auto form = std::make_unique<app::TMainForm>(folder.path());
     EXPECT_EQ(form->station().panel.statusPanels[0], "Порт COM2 - ошибка");
     EXPECT_NE(std::find(modals.texts.begin(), modals.texts.end(),
@@ -257,7 +252,7 @@ TEST(SerialPortSelection, APortThatCannotBeOpenedIsReportedAndCom4OpensNothing) 
     form.reset();
 
     QTemporaryDir other;
-    writeSettings(other, "LINK_PORT=COM4\r\n");
+    ASSERT_TRUE(test_support::prepareProgramFolder(other, "LINK_PORT=COM4\r\n"));
     ModalAnswerer quiet;
     form = std::make_unique<app::TMainForm>(other.path());
     EXPECT_EQ(form->station().panel.statusPanels[0], "");
