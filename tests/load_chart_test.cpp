@@ -242,6 +242,8 @@ TEST(ChartRendering, EveryAxisHasAPositiveSpanAndAFewLabels) {
     }
     EXPECT_DOUBLE_EQ(axisLabelStep({0, 100, 10, ""}), 10);
     EXPECT_DOUBLE_EQ(axisLabelStep({0, 100, 0, ""}), 20);
+    EXPECT_DOUBLE_EQ(axisLabelStep({0, 6.6, 10, ""}), 2);  // a coarse increment would leave "0" alone
+    EXPECT_DOUBLE_EQ(axisLabelStep({0, 10, 10, ""}), 10);
 }
 
 class ChartStation : public ::testing::Test {

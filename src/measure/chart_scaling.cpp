@@ -234,7 +234,11 @@ AxisRange drawnRange(const ChartAxis& axis) {
 double axisLabelStep(const ChartAxis& axis) {
     const AxisRange r = drawnRange(axis);
     const double span = r.maximum - r.minimum;
-    if (axis.increment > 0 && std::isfinite(axis.increment) && span / axis.increment <= kMaxAxisLabels) {
+    // The axis's own increment, unless it would draw more labels than fit or fewer than
+    // two (a small load fitted with the coarse ladder: 0..6.6 kN in steps of 10 would show
+    // "0" alone and the operator could not read the scale).
+    const double labels = span / axis.increment;
+    if (axis.increment > 0 && std::isfinite(axis.increment) && labels <= kMaxAxisLabels && labels >= 1) {
         return axis.increment;
     }
     // About five labels: the span's fifth rounded up to 1, 2 or 5 times a power of ten.
