@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// LeakSanitizer stops the whole process at exit to scan it, which fails now and then with
+// the toolkit's own threads still running. Leaks are checked in the station-logic tests;
+// the address and undefined-behaviour checks stay on here.
+extern "C" int __lsan_is_turned_off() { return 1; }
+#endif
+
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
