@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "measure/main_window_commands.h"
 #include "records/notes_commands.h"
 
 namespace app {
@@ -106,7 +107,7 @@ void TnoteForm::refreshLog() {
 }
 
 void TnoteForm::closeEvent(QCloseEvent* event) {
-    station_.state.windows.notesWindowVisible = false;
+    station::noteFormClosed(station_);
     event->accept();
 }
 

@@ -13,6 +13,8 @@ void menuBaseOpenClick(Station& station) {
     visible = station.panel.tabFree.down ? !visible : false;
 }
 
+void noteFormClosed(Station& station) { station.state.windows.notesWindowVisible = false; }
+
 void menuExitClick(Station& station) { station.platform.closeMainWindow(); }
 
 void menuConfigClick(Station& station) {

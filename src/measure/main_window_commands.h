@@ -12,6 +12,10 @@ namespace station {
 // window after the state's notesWindowVisible.
 void menuBaseOpenClick(Station& station);
 
+// The operator closed the notes window with its own close button: it counts as hidden, so
+// the next F5 shows it again.
+void noteFormClosed(Station& station);
+
 // "Выход": closes the main window; the close sequence runs from its close event.
 void menuExitClick(Station& station);
 
