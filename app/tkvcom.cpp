@@ -4,6 +4,9 @@
 #include <QElapsedTimer>
 #include <QSerialPort>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include "link/reply_assembler.h"
 
 namespace app {
@@ -26,6 +29,18 @@ bool configureLine(QSerialPort& port) {
         port.clearError();
     }
     return ok;
+}
+
+// While the exchange runs the worker gets a real-time round-robin priority, so a pass that
+// is due is not kept waiting behind the window's drawing or other programs; between
+// exchanges it goes back to the normal policy. Where the system refuses a real-time policy
+// (an ordinary user without an rtprio allowance) the thread keeps its normal priority.
+void setTimeCritical(bool on) {
+    sched_param param{};
+    param.sched_priority = on ? sched_get_priority_min(SCHED_RR) + 1 : 0;
+    if (pthread_setschedparam(pthread_self(), on ? SCHED_RR : SCHED_OTHER, &param) != 0 && on) {
+        QThread::currentThread()->setPriority(QThread::TimeCriticalPriority);
+    }
 }
 
 }  // namespace
@@ -130,14 +145,23 @@ void TCOMport::run() {
         c.done = true;
     };
 
+    bool timeCritical = false;
     while (!stopping) {
         serviceCommand();
         if (!enabled) {
             busy = false;
+            if (timeCritical) {
+                setTimeCritical(false);
+                timeCritical = false;
+            }
             QThread::msleep(kIdlePassMs);
             continue;
         }
         busy = true;
+        if (!timeCritical) {
+            setTimeCritical(true);
+            timeCritical = true;
+        }
         QThread::msleep(kExchangePassMs);
         if (stopping) {
             break;
@@ -148,17 +172,27 @@ void TCOMport::run() {
             received = port.readAll();
         }
         assembler.beginPass(!received.isEmpty());
+        std::vector<std::vector<std::uint8_t>> replies;
         for (char c : received) {
             if (assembler.feed(static_cast<std::uint8_t>(c))) {
                 const auto frame = assembler.frame();
-                std::vector<std::uint8_t> copy(frame.begin(), frame.end());
-                QMetaObject::invokeMethod(
-                    &owner_, [this, &copy] { owner_.onReply_(copy); }, Qt::BlockingQueuedConnection);
+                replies.emplace_back(frame.begin(), frame.end());
             }
         }
+        // One blocking handover per pass: the main thread processes the pass's replies in
+        // the order they arrived, then composes the request. The order is the same as with
+        // a handover per reply, and the main thread is woken once instead of up to three
+        // times, so a pass is exposed to one scheduling delay less.
         std::vector<std::uint8_t> request;
         QMetaObject::invokeMethod(
-            &owner_, [this, &request] { request = owner_.takeRequest_(); }, Qt::BlockingQueuedConnection);
+            &owner_,
+            [this, &replies, &request] {
+                for (const auto& reply : replies) {
+                    owner_.onReply_(reply);
+                }
+                request = owner_.takeRequest_();
+            },
+            Qt::BlockingQueuedConnection);
         if (!request.empty() && port.isOpen()) {
             port.write(reinterpret_cast<const char*>(request.data()), static_cast<qint64>(request.size()));
             // Hand the bytes to the line now: left in the port object's buffer they would go

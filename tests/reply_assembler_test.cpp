@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -84,8 +86,9 @@ TEST(ReplyAssembler, OversizedAnnouncementIsDiscardedAndLaterFramesAreTaken) {
 
     // The largest length that fits is still accepted.
     ReplyAssembler b;
-    std::vector<std::uint8_t> largest = {0x77, 0, 0, 0x20, 0xF8, 0x03, 0, 0x0A};  // 1016 bytes
-    largest.resize(1024, 0x55);
+    const std::uint8_t header[] = {0x77, 0, 0, 0x20, 0xF8, 0x03, 0, 0x0A};  // 1016 bytes
+    std::vector<std::uint8_t> largest(1024, 0x55);
+    std::copy(std::begin(header), std::end(header), largest.begin());
     const auto big = feedAll(b, largest);
     ASSERT_EQ(big.size(), 1u);
     EXPECT_EQ(big[0].size(), 1024u);

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <clocale>
@@ -28,6 +29,22 @@
 #include "chart_view.h"
 #include "main_form.h"
 #include "modal_answerer.h"
+
+namespace {
+
+// The "steal" column of /proc/stat: ticks during which a virtual machine's processors were
+// ready to run but the hypervisor ran something else. -1 where the file cannot be read.
+long long stolenTicks() {
+    std::FILE* stat = std::fopen("/proc/stat", "r");
+    if (stat == nullptr) return -1;
+    long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
+    const int fields = std::fscanf(stat, "cpu %lld %lld %lld %lld %lld %lld %lld %lld", &user, &nice, &system, &idle,
+                                   &iowait, &irq, &softirq, &steal);
+    std::fclose(stat);
+    return fields == 8 ? steal : -1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
@@ -87,6 +104,22 @@ int main(int argc, char** argv) {
     std::vector<long long> times;
     QByteArray buffer;
     QEventLoop loop;
+
+    // The machine's own pace during the same run: a thread that does nothing but sleep
+    // 50 ms at a time, the best any 50 ms loop could do here. Whatever delays it (a
+    // virtual machine paused by its host, say) delays the exchange's threads too.
+    std::vector<long long> probeLateUs;
+    std::atomic<bool> probing{true};
+    std::thread probe([&] {
+        while (probing) {
+            const auto before = std::chrono::steady_clock::now();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            probeLateUs.push_back(
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - before).count() -
+                50000);
+        }
+    });
+    const long long stealBefore = stolenTicks();
     QObject::connect(&sim, &QProcess::readyReadStandardOutput, [&] {
         buffer += sim.readAllStandardOutput();
         int nl;
@@ -106,6 +139,9 @@ int main(int argc, char** argv) {
                      form->station().panel.statusPanels[0].c_str(), form->station().panel.statusPanels[2].c_str());
         return 1;
     }
+    const long long stolen = stolenTicks() - stealBefore;
+    probing = false;
+    probe.join();
     redraw.stop();
     form->close();
     form.reset();
@@ -116,16 +152,14 @@ int main(int argc, char** argv) {
     for (std::size_t i = 1; i < times.size(); ++i) gaps.push_back(times[i] - times[i - 1]);
     std::sort(gaps.begin(), gaps.end());
     const auto at = [&](double q) { return gaps[static_cast<std::size_t>(q * static_cast<double>(gaps.size() - 1))]; };
-    // The machine's own pace for comparison: how late a plain 50 ms sleep wakes up.
-    std::vector<long long> late;
-    for (int i = 0; i < 200; ++i) {
-        const auto before = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        late.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before).count() - 50);
-    }
-    std::sort(late.begin(), late.end());
-    std::printf("this machine: a 50 ms sleep wakes late by median %lld ms, p99 %lld ms, max %lld ms\n", late[100],
-                late[197], late.back());
+    std::sort(probeLateUs.begin(), probeLateUs.end());
+    const auto lateMs = [&](double q) {
+        return static_cast<double>(probeLateUs[static_cast<std::size_t>(q * static_cast<double>(probeLateUs.size() - 1))]) /
+               1000.0;
+    };
+    std::printf("this machine during the run: a bare 50 ms sleep wakes late by median %.1f ms, p99 %.1f ms, p99.9 %.1f ms, "
+                "max %.1f ms; time stolen by the hypervisor: %lld ticks\n",
+                lateMs(0.5), lateMs(0.99), lateMs(0.999), lateMs(1.0), stolen);
     std::printf("exchanges: %zu   chart: 3 x %d points%s\n", gaps.size(), next,
                 redrawing ? ", one point added and redrawn every 100 ms" : "");
     std::printf("interval between requests, ms: median %lld   p90 %lld   p99 %lld   min %lld   max %lld\n", at(0.5),

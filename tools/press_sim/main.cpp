@@ -202,12 +202,19 @@ int main(int argc, char** argv) {
             outgoing.pop_front();
         }
 
-        if (t < nextStep) continue;
-        nextStep += std::chrono::milliseconds(10);
-        if (nextStep < t) nextStep = t;  // a late step is not made up
-
+        // A request is answered as soon as it is complete, as the controller does; its
+        // answer counts as that moment's model step. Without a request the model steps on
+        // its own every 10 ms.
         auto request = reader.next();
-        if (!request || t < faults.silentUntil) {
+        if (!request) {
+            if (t < nextStep) continue;
+            nextStep += std::chrono::milliseconds(10);
+            if (nextStep < t) nextStep = t;  // a late step is not made up
+            model.step(0);
+            continue;
+        }
+        nextStep = t + std::chrono::milliseconds(10);
+        if (t < faults.silentUntil) {
             model.step(0);
             continue;
         }
