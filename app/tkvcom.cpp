@@ -181,8 +181,8 @@ void TCOMport::run() {
         }
         // One blocking handover per pass: the main thread processes the pass's replies in
         // the order they arrived, then composes the request. The order is the same as with
-        // a handover per reply, and the main thread is woken once instead of up to three
-        // times, so a pass is exposed to one scheduling delay less.
+        // a handover per reply, and the main thread is woken once per pass instead of once
+        // per reply and once more for the request: one scheduling delay less per pass.
         std::vector<std::uint8_t> request;
         QMetaObject::invokeMethod(
             &owner_,
