@@ -38,9 +38,8 @@ bool configureLine(QSerialPort& port) {
 void setTimeCritical(bool on) {
     sched_param param{};
     param.sched_priority = on ? sched_get_priority_min(SCHED_RR) + 1 : 0;
-    if (pthread_setschedparam(pthread_self(), on ? SCHED_RR : SCHED_OTHER, &param) != 0 && on) {
-        QThread::currentThread()->setPriority(QThread::TimeCriticalPriority);
-    }
+    // Refused means the normal priority stays; the exchange works the same.
+    (void)pthread_setschedparam(pthread_self(), on ? SCHED_RR : SCHED_OTHER, &param);
 }
 
 }  // namespace
