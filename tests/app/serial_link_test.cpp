@@ -134,11 +134,24 @@ TEST_F(SerialLinkTest, FirstReturnInZoneOneThenPollsEveryFiftyMilliseconds) {
     EXPECT_EQ(requests[0].bytes[0], 0x70);
     EXPECT_EQ(requests[0].bytes[1], 34);             // mode: return
     EXPECT_EQ(requests[0].bytes[1 + 3] & 0x80, 0);   // Zone 1
+    // The start-up sends the return state once more when it ends; on a slow machine the
+    // exchange has already made a pass or two by then. Every other request is a poll.
     std::vector<long long> gaps;
-    for (std::size_t i = 2; i < 41; ++i) {
-        EXPECT_EQ(requests[i].bytes[0], 0x20) << i;
-        gaps.push_back(requests[i].t - requests[i - 1].t);
+    int polls = 0;
+    for (std::size_t i = 1; i < 41; ++i) {
+        const auto& bytes = requests[i].bytes;
+        ASSERT_FALSE(bytes.empty()) << i;
+        if (bytes[0] == 0x70) {
+            ASSERT_EQ(bytes.size(), 13u) << i;
+            EXPECT_EQ(bytes[1], 34) << i;
+            EXPECT_EQ(bytes[1 + 3] & 0x80, 0) << i;
+        } else {
+            EXPECT_EQ(bytes[0], 0x20) << i;
+            ++polls;
+        }
+        if (i >= 2) gaps.push_back(requests[i].t - requests[i - 1].t);
     }
+    EXPECT_GE(polls, 37);
     std::sort(gaps.begin(), gaps.end());
     EXPECT_GE(gaps[gaps.size() / 2], 45);
     EXPECT_LE(gaps[gaps.size() / 2], 70);
