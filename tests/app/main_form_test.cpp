@@ -29,6 +29,7 @@
 #include "help_window.h"
 #include "panel_binder.h"
 #include "thread_timer.h"
+#include "window_test.h"
 
 namespace {
 
@@ -36,24 +37,8 @@ using station::Colour;
 using test_support::ModalAnswerer;
 using Timer = station::Platform::StationTimer;
 
-class MainFormTest : public testing::Test {
+class MainFormTest : public test_support::WindowTest {
 protected:
-    void SetUp() override {
-        // A program folder of its own: the settings file is written there.
-        ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(test_support::prepareProgramFolder(folder));
-        form = test_support::startWindowWithTimersHeld(folder);
-    }
-
-    template <typename T>
-    T* widget(const char* name) {
-        T* w = form->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-
-    station::Panel& panel() { return form->station().panel; }
-
     // Types text into a widget one character at a time as the keyboard does (any script).
     static void type(QWidget* target, const QString& text) {
         for (const QChar ch : text) {
@@ -63,27 +48,6 @@ protected:
             QApplication::sendEvent(target, &release);
         }
     }
-
-    // Hand control as the operator sets it up: the programme button, a tick for the
-    // panels, then the drive leaves the initial position.
-    void enterHandControl() {
-        // Training mode keeps the link alive, so the tick does not return the drive.
-        widget<QAction>("mnModelMode")->trigger();
-        for (int i = 0; i < 5; ++i) {
-            form->onTrainingTick();
-        }
-        ASSERT_GT(form->station().state.link.linkWatchdog, 0);
-        widget<QAbstractButton>("btFREEhand")->click();
-        form->onDisplayTick();
-        widget<QAbstractButton>("btStop")->click();
-        form->onDisplayTick();
-        ASSERT_TRUE(panel().btFREEhand.down);
-        ASSERT_FALSE(panel().btBack.down);
-    }
-
-    ModalAnswerer modals;
-    QTemporaryDir folder;
-    std::unique_ptr<app::TMainForm> form;
 };
 
 TEST_F(MainFormTest, EveryPanelControlHasAWidgetOfItsName) {

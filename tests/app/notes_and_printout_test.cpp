@@ -31,6 +31,7 @@
 #include "program_folder.h"
 #include "note_form.h"
 #include "records/results_file.h"
+#include "window_test.h"
 
 namespace {
 
@@ -90,43 +91,10 @@ QSizeF pdfPageSize(const QString& pdf) {
     return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
 }
 
-class NotesAndPrintoutTest : public testing::Test {
+class NotesAndPrintoutTest : public test_support::WindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(test_support::prepareProgramFolder(folder));
-        form = test_support::startWindowWithTimersHeld(folder);
-    }
-
-    template <typename T>
-    T* widget(QWidget* root, const char* name) {
-        T* w = root->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    template <typename T>
-    T* widget(const char* name) {
-        return widget<T>(form.get(), name);
-    }
-
     app::TnoteForm& notes() { return form->notesWindow(); }
-    station::Panel& panel() { return form->station().panel; }
     std::size_t noteCount() { return form->station().notes.lines().size(); }
-
-    // Hand control as the operator sets it up: training mode keeps the link alive, the
-    // programme button, then the drive leaves the initial position.
-    void enterHandControl() {
-        widget<QAction>("mnModelMode")->trigger();
-        for (int i = 0; i < 5; ++i) {
-            form->onTrainingTick();
-        }
-        widget<QAbstractButton>("btFREEhand")->click();
-        form->onDisplayTick();
-        widget<QAbstractButton>("btStop")->click();
-        form->onDisplayTick();
-        ASSERT_TRUE(panel().btFREEhand.down);
-        ASSERT_FALSE(panel().btBack.down);
-    }
 
     // Presses Insert the way the keyboard does: to the active window's focused control.
     void pressInsertIn(QWidget* window) {
@@ -173,10 +141,6 @@ protected:
         ASSERT_TRUE(panel().btPrintFile.enabled);
         ASSERT_EQ(widget<QLineEdit>("edFREEsize")->text(), QStringLiteral("450"));
     }
-
-    ModalAnswerer modals;
-    QTemporaryDir folder;
-    std::unique_ptr<app::TMainForm> form;
 };
 
 TEST_F(NotesAndPrintoutTest, TheNotesWindowStartsHiddenOverTheMainWindowsCorner) {
