@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/actions.h"
 #include "core/simulated_clock.h"
 #include "link/exchange.h"
@@ -37,7 +39,16 @@ struct DriveFixture : ::testing::Test {
         composeRequest(station);
         return st.link.controlWord[cw::kMode];
     }
-    void setForce(double kn) { st.measure.forceAvg20 = kn; }
+    // The average and the last measurements all at this value (the codes just reach it).
+    void setForce(double kn) {
+        st.measure.forceAvg20 = kn;
+        st.measure.window5[MeasurementState::kForce].fill(static_cast<std::int32_t>(std::ceil(kn / st.zone.forceScale)));
+    }
+    void setDeformation(double mm) {
+        st.measure.deformationAvg20 = mm;
+        st.measure.window5[MeasurementState::kDeformation].fill(
+            static_cast<std::int32_t>(std::ceil(mm / st.zone.displacementScale)));
+    }
 };
 
 }  // namespace
@@ -286,7 +297,7 @@ TEST_F(DriveFixture, DeformationAutoStopOnlyWhenEnabled) {
     acceptFreeLoading(FreeProgram::Hand);
     press("btPlay");
     latch();
-    st.measure.deformationAvg20 = 9.9;  // threshold 10 mm
+    setDeformation(9.9);  // threshold 10 mm
     autoStopSupervision(station);
     EXPECT_TRUE(p.btPlay.down);
 
@@ -296,7 +307,7 @@ TEST_F(DriveFixture, DeformationAutoStopOnlyWhenEnabled) {
     EXPECT_FALSE(p.btPlay.visible);
     EXPECT_EQ(p.edAUTOSTOPLen.colour, Colour::Yellow);
 
-    st.measure.deformationAvg20 = 11;
+    setDeformation(11);
     autoStopSupervision(station);
     EXPECT_EQ(p.edAUTOSTOPLen.colour, Colour::Red);
     EXPECT_TRUE(p.btBack.down);

@@ -20,6 +20,8 @@
 
 using namespace station;
 using station::test_support::TrainingStation;
+using station::test_support::trainingPress;
+using station::test_support::startHandLoading;
 namespace msg = station::free_loading_messages;
 
 namespace {
@@ -31,24 +33,6 @@ void accept(Station& s, const char* programme, std::initializer_list<Field> fiel
     ASSERT_TRUE(performAction(s, programme));
     for (const auto& [field, text] : fields) (s.panel.*field).text = text;
     ASSERT_TRUE(performAction(s, "btFREEnew"));
-}
-
-// A press in training mode with the free-loading tab shown, as after start-up.
-//
-// The training model's specimen is a spring of 8 force codes per code of travel that fails
-// between 250 and 280 codes of travel, that is near 2000 force codes (7.6 % of any full
-// scale; about 19 kN on the default 250 kN press). A programme that is to reach 100 kN
-// without breaking the specimen therefore needs a press of a larger full scale; the runs
-// below say which one they use and why.
-std::unique_ptr<TrainingStation> trainingPress(std::int16_t forceScale) {
-    auto ts = std::make_unique<TrainingStation>();
-    Station& s = ts->station;
-    s.settings.forceScale = forceScale;
-    tabFreeShow(s);
-    performAction(s, "mnZ1");
-    performAction(s, "mnModelMode");
-    ts->runFor(500);  // the model answers: the link is up before the operator acts
-    return ts;
 }
 
 std::int32_t forceNowCode(const Station& s) { return readI16(s.state.measure.measurement, meas::kForce); }
@@ -634,24 +618,6 @@ TEST(FreeLoadingRun, CyclesBetweenTheTwoForcesAndReturnsAfterTheLastCycle) {
     EXPECT_TRUE(s.state.run.testRunning);
 }
 
-namespace {
-
-// Hand control on the default 250 kN press: the operator chooses hand control, accepts,
-// starts, chooses the feedback loop, turns the drive upwards and raises the speed.
-std::unique_ptr<TrainingStation> startHandLoading(const char* loop, int plusPresses) {
-    auto ts = trainingPress(250);
-    Station& s = ts->station;
-    performAction(s, "btFREEhand");
-    ts->runFor(300);  // the tick shows the hand-control panel
-    performAction(s, "btFREEnew");
-    performAction(s, "btPlay");
-    performAction(s, loop);
-    performAction(s, "btUp");
-    for (int i = 0; i < plusPresses; ++i) performAction(s, "btPLUS");
-    return ts;
-}
-
-}  // namespace
 
 // The specimen breaks in displacement feedback at 0.1 mm/s. (In force feedback the
 // regulator answers the collapse by pushing the piston through the model's failing travel

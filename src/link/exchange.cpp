@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/number_text.h"
+#include "measure/drive_commands.h"
 #include "measure/measurement_pipeline.h"
 #include "procedures/free_loading.h"
 
@@ -112,6 +113,7 @@ void processReply(Station& station, const Reply& reply) {
                 std::copy_n(reply.payload.begin(), st.measure.measurement.size(), st.measure.measurement.begin());
                 processMeasurement(st, station.panel, station.settings, station.chart,
                                    [&station] { runTestProgramStep(station); });
+                autoStopLimits(station);
             }
             break;
         case kRegulatorRead:

@@ -321,13 +321,19 @@ void mnZ2Click(Station& station) { selectZone(station, 2); }
 
 void autoStopSupervision(Station& station) {
     StationState& st = station.state;
+    // The warning may follow the one-second average: it only makes the bar blink.
+    st.drive.forceWarning = st.measure.forceAvg20 >= kForceWarningShare * st.drive.autoStopForce;
+    autoStopLimits(station);
+}
+
+void autoStopLimits(Station& station) {
+    StationState& st = station.state;
     Panel& p = station.panel;
-    const double force = st.measure.forceAvg20;
-    const double deformation = st.measure.deformationAvg20;
+    const double force = guardedLatestForce(st);
+    const double deformation = guardedLatestDeformation(st);
     const double a = st.drive.autoStopForce;
     const double b = st.drive.autoStopDeformation;
 
-    st.drive.forceWarning = force >= kForceWarningShare * a;
     if (force >= kForceStopShare * a && !p.btDown.down) {
         p.btPlay.down = false;
         p.btStop.down = true;

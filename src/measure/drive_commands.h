@@ -27,8 +27,13 @@ void btFREEhandClick(Station& station);
 void mnZ1Click(Station& station);
 void mnZ2Click(Station& station);
 
-// Run by the display tick ten times a second: force warning, force and deformation stops
-// and the emergency at 110 % of a threshold.
+// Run by the display tick ten times a second: the force warning at 90 % of the threshold
+// on the one-second average, then the limits below.
 void autoStopSupervision(Station& station);
+
+// The force and deformation stops (99 % and 98 %) and the emergency at 110 % of a
+// threshold, on the latest measurement guarded against a single-sample spike. Run on
+// every measurement, so a fast loading stops within one measurement of its level.
+void autoStopLimits(Station& station);
 
 }  // namespace station

@@ -188,6 +188,35 @@ void processMeasurement(StationState& st, Panel& panel, const Settings& settings
     }
 }
 
+namespace {
+
+// The largest rise per measurement that counts as real: 2 % of the full scale, four times
+// what the fastest hand loading (a tenth of the force scale per second) adds in 50 ms.
+constexpr std::int32_t kForceRiseCodes = 524;          // of 26214 codes at full scale
+constexpr std::int32_t kDeformationRiseCodes = 1310;  // of 65535 codes at full scale
+
+// The latest code of a channel, but no more than the one before it plus a plausible rise:
+// on a steady loading this is the latest value itself, without the lag of an average or a
+// median, while a single sample far above its neighbour is held down to that neighbour.
+std::int32_t guardedLatestCode(const MeasurementState& m, int channel, std::int32_t largestRise) {
+    const auto& ring = m.window5[static_cast<std::size_t>(channel)];
+    const int next = validIndex(m.index5, MeasurementState::kWindow5);
+    const auto latest = ring[static_cast<std::size_t>((next + 4) % MeasurementState::kWindow5)];
+    const auto previous = ring[static_cast<std::size_t>((next + 3) % MeasurementState::kWindow5)];
+    return static_cast<std::int32_t>(std::min<std::int64_t>(latest, static_cast<std::int64_t>(previous) + largestRise));
+}
+
+}  // namespace
+
+double guardedLatestForce(const StationState& st) {
+    return guardedLatestCode(st.measure, MeasurementState::kForce, kForceRiseCodes) * st.zone.forceScale;
+}
+
+double guardedLatestDeformation(const StationState& st) {
+    return guardedLatestCode(st.measure, MeasurementState::kDeformation, kDeformationRiseCodes) *
+           st.zone.displacementScale;
+}
+
 void resetOnStartPressed(StationState& st) {
     MeasurementState& m = st.measure;
     m.sampleCount = 0;

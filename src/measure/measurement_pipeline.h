@@ -26,6 +26,13 @@ void recordReplyInterval(MeasurementState& m, const DateTime& replyTime);
 void processMeasurement(StationState& st, Panel& panel, const Settings& settings, LoadChart& chart,
                         const std::function<void()>& testProgramStep);
 
+// The latest value of a channel in kN or mm, guarded against a single-sample spike: no more
+// than the measurement before it plus 2 % of the full scale. The auto-stop compares it on
+// every measurement, so a steady loading is stopped at the measurement that reaches the
+// level, not half a second later as with an average.
+double guardedLatestForce(const StationState& st);
+double guardedLatestDeformation(const StationState& st);
+
 // Run-start reset when the operator's Start is accepted: counters, maxima and the contact
 // point restart. (Start also prepares the chart for the run.)
 void resetOnStartPressed(StationState& st);

@@ -7,11 +7,14 @@
 // The Station is large (the sample buffer); create the fixture with std::make_unique.
 #include <cstdint>
 #include <functional>
+#include <memory>
 
+#include "core/actions.h"
 #include "core/simulated_clock.h"
 #include "core/station.h"
 #include "link/training_mode.h"
 #include "measure/display_tick.h"
+#include "measure/mode_tabs.h"
 
 namespace station::test_support {
 
@@ -35,5 +38,38 @@ struct TrainingStation {
     }
     void runFor(std::uint64_t durationMs) { timers.runFor(durationMs); }
 };
+
+// A press in training mode with the free-loading tab shown, as after start-up.
+//
+// The training model's specimen is a spring of 8 force codes per code of travel that fails
+// between 250 and 280 codes of travel, that is near 2000 force codes (7.6 % of any full
+// scale; about 19 kN on the default 250 kN press). A programme that is to reach 100 kN
+// without breaking the specimen therefore needs a press of a larger full scale; the runs
+// say which one they use and why.
+inline std::unique_ptr<TrainingStation> trainingPress(std::int16_t forceScale) {
+    auto ts = std::make_unique<TrainingStation>();
+    Station& s = ts->station;
+    s.settings.forceScale = forceScale;
+    tabFreeShow(s);
+    performAction(s, "mnZ1");
+    performAction(s, "mnModelMode");
+    ts->runFor(500);  // the model answers: the link is up before the operator acts
+    return ts;
+}
+
+// Hand control on the default 250 kN press: the operator chooses hand control, accepts,
+// starts, chooses the feedback loop, turns the drive upwards and raises the speed.
+inline std::unique_ptr<TrainingStation> startHandLoading(const char* loop, int plusPresses) {
+    auto ts = trainingPress(250);
+    Station& s = ts->station;
+    performAction(s, "btFREEhand");
+    ts->runFor(300);  // the tick shows the hand-control panel
+    performAction(s, "btFREEnew");
+    performAction(s, "btPlay");
+    performAction(s, loop);
+    performAction(s, "btUp");
+    for (int i = 0; i < plusPresses; ++i) performAction(s, "btPLUS");
+    return ts;
+}
 
 }  // namespace station::test_support
