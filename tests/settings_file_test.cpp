@@ -8,8 +8,10 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "config/cp1251.h"
+#include "config/settings_keys.h"
 
 using namespace station;
 namespace fs = std::filesystem;
@@ -72,12 +74,13 @@ protected:
         ASSERT_TRUE(out.good());
     }
 
-    std::string readIni() const {
-        std::ifstream in(ini(), std::ios::binary);
+    static std::string readFile(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();
         return bytes.str();
     }
+    std::string readIni() const { return readFile(ini()); }
 
     fs::path folder_;
 };
@@ -90,8 +93,11 @@ TEST_F(SettingsFileTest, FirstStartCreatesAnEmptyFileAndTheSaveWritesEveryKey) {
 
     Settings settings;
     settings.name = "held in memory only";
-    const SaveResult check = file.loadWithVersionCheck(settings);
-    EXPECT_TRUE(check.ok) << check.message;
+    const StartUpSettings check = file.loadWithVersionCheck(settings);
+    EXPECT_EQ(check.rebuild, StartUpSettings::Rebuild::NotNeeded);
+    EXPECT_EQ(check.rebuildMessage, "");
+    EXPECT_TRUE(check.replaced.empty());
+    EXPECT_TRUE(check.held.empty());
     EXPECT_EQ(settings, Settings{});
     ASSERT_TRUE(fs::exists(ini()));
     EXPECT_EQ(fs::file_size(ini()), 0u);
@@ -108,32 +114,81 @@ TEST_F(SettingsFileTest, FirstStartCreatesAnEmptyFileAndTheSaveWritesEveryKey) {
 }
 
 TEST_F(SettingsFileTest, IntegersAndFlagsFollowTheReadingRules) {
+    // Each text is read both as FORCE_SCALE (10…5000) and as LLIN10% (any 16-bit value). A
+    // text a key cannot take leaves the key's default and is reported: `scale` and `llin`
+    // mark the value reported for that key (its report's line is checked below).
+    enum Report { Taken, OutOfRange, NotInteger };
     const struct {
         const char* text;
-        std::int16_t expected;
+        std::int16_t forceScale;
+        Report scale;
+        std::int16_t llin10;
+        Report llin;
     } integers[] = {
-        {"0x1F4", 500}, {"0X1f4", 500}, {"abc", 250},  {"66036", 500},    {"-1", -1},
-        {"65535", -1},  {"32768", -32768}, {"  42 ", 42}, {"+7", 7},      {"0x", 250},
-        {"12abc", 250}, {"", 250},      {"1.5", 250},  {"0xFFFFFFFF", -1}, {"-0x10", 250},
-        {"99999999999999999999", 250},
+        {"0x1F4", 500, Taken, 500, Taken},
+        {"0X1f4", 500, Taken, 500, Taken},
+        {"  42 ", 42, Taken, 42, Taken},
+        {"10", 10, Taken, 10, Taken},
+        {"5000", 5000, Taken, 5000, Taken},
+        {"abc", 250, NotInteger, 0, NotInteger},
+        // Beyond 16 bits nothing wraps into an accepted value (65536 + 500 is not 500).
+        {"66036", 250, OutOfRange, 0, OutOfRange},
+        {"-1", 250, OutOfRange, -1, Taken},
+        {"0", 250, OutOfRange, 0, Taken},
+        {"65535", 250, OutOfRange, 0, OutOfRange},
+        {"32768", 250, OutOfRange, 0, OutOfRange},
+        {"32767", 250, OutOfRange, 32767, Taken},
+        {"-32768", 250, OutOfRange, -32768, Taken},
+        {"-32769", 250, OutOfRange, 0, OutOfRange},
+        {"+7", 250, OutOfRange, 7, Taken},
+        {"9", 250, OutOfRange, 9, Taken},
+        {"5001", 250, OutOfRange, 5001, Taken},
+        {"0x", 250, NotInteger, 0, NotInteger},
+        {"12abc", 250, NotInteger, 0, NotInteger},
+        {"", 250, NotInteger, 0, NotInteger},
+        {"1.5", 250, NotInteger, 0, NotInteger},
+        {"0x186A0", 250, OutOfRange, 0, OutOfRange},
+        {"0xFFFFFFFF", 250, OutOfRange, 0, OutOfRange},
+        {"0xFFFFFFFFFFFFFFFF", 250, OutOfRange, 0, OutOfRange},  // 64 hex bits are no negative number
+        {"-0x10", 250, NotInteger, 0, NotInteger},
+        {"99999999999999999999", 250, OutOfRange, 0, OutOfRange},
     };
     const struct {
         const char* text;
         bool expected;
     } flags[] = {{"5", true}, {"0", false}, {"0x0", false}, {"65536", true}, {"-1", true}, {"yes", false}};
 
+    auto line = [](const std::string& key, const std::string& found, Report report, const std::string& range,
+                   const std::string& used) {
+        return key + " = \"" + found + "\": " +
+               (report == OutOfRange ? "вне диапазона " + range : "не целое число, допустимо " + range) +
+               ", используется " + used;
+    };
     SettingsFile file(folder_);
     for (const auto& c : integers) {
-        writeIni(std::string("[USER]\r\nFORCE_SCALE=") + c.text + "\r\n");
+        writeIni(std::string("[USER]\r\nFORCE_SCALE=") + c.text + "\r\n[LINEAR]\r\nLLIN10%=" + c.text + "\r\n");
         Settings settings;
         ASSERT_EQ(file.load(settings), LoadOutcome::Read);
-        EXPECT_EQ(settings.forceScale, c.expected) << "FORCE_SCALE=" << c.text;
+        EXPECT_EQ(settings.forceScale, c.forceScale) << "FORCE_SCALE=" << c.text;
+        EXPECT_EQ(settings.llin10, c.llin10) << "LLIN10%=" << c.text;
+
+        // The report shows the text as the file has it, without the blanks around it.
+        std::string found = c.text;
+        found.erase(0, found.find_first_not_of(' '));
+        found.erase(found.find_last_not_of(' ') + 1);
+        std::vector<std::string> expected;
+        if (c.scale != Taken) expected.push_back(line("FORCE_SCALE", found, c.scale, "10…5000", "250"));
+        if (c.llin != Taken) expected.push_back(line("LLIN10%", found, c.llin, "-32768…32767", "0"));
+        std::vector<std::string> lines;
+        for (const ReplacedValue& value : file.replacedValues()) lines.push_back(describe(value));
+        EXPECT_EQ(lines, expected) << c.text;
     }
     for (const auto& c : flags) {
         writeIni(std::string("[USER]\r\nLEN_ENABLE=") + c.text + "\r\n");
         Settings settings;
         file.load(settings);
         EXPECT_EQ(settings.lenEnable, c.expected) << "LEN_ENABLE=" << c.text;
+        EXPECT_TRUE(file.replacedValues().empty()) << "LEN_ENABLE=" << c.text;
     }
 }
 
@@ -150,33 +205,225 @@ TEST_F(SettingsFileTest, ValuesAreWrittenBackInTheirCanonicalFormInPlace) {
     EXPECT_EQ(readIni().substr(0, expectedStart.size()), expectedStart);
 }
 
-TEST_F(SettingsFileTest, AnOldVersionIsRebuiltWithDefaults) {
-    writeIni(utf8ToCp1251("[USER]\r\nNAME=ООО Иванов и К\r\nCUSTOM=1\r\n[SYSTEM]\r\nVER_INI_FILE=2\r\n"));
+TEST_F(SettingsFileTest, EveryIntegerKeyTakesOnlyItsRange) {
+    const struct {
+        const char* section;
+        const char* key;
+        std::int16_t Settings::*member;
+        int min;
+        int max;
+    } keys[] = {
+        {"USER", "FORCE_SCALE", &Settings::forceScale, 10, 5000},
+        {"USER", "LEN_SCALE", &Settings::lenScale, 10, 5000},
+        {"USER", "Z2_FORCE_SCALE", &Settings::z2ForceScale, 10, 5000},
+        {"USER", "Z2_LEN_SCALE", &Settings::z2LenScale, 10, 5000},
+        // The linearizer's limits (0.5 %, 1 %, 2 % of full scale) in force codes.
+        {"LINEAR", "FLIN10%", &Settings::flin10, -131, 131},
+        {"LINEAR", "FLIN50%", &Settings::flin50, -262, 262},
+        {"LINEAR", "FLIN100%", &Settings::flin100, -524, 524},
+        {"LINEAR", "Z2_FLIN10%", &Settings::z2Flin10, -131, 131},
+        {"LINEAR", "Z2_FLIN50%", &Settings::z2Flin50, -262, 262},
+        {"LINEAR", "Z2_FLIN100%", &Settings::z2Flin100, -524, 524},
+        {"CONFIG", "REG_TIME", &Settings::regTime, -32768, 32767},
+        {"LINEAR", "LLIN70%", &Settings::llin70, -32768, 32767},
+        {"LINEAR", "Z2_LLIN100%", &Settings::z2Llin100, -32768, 32767},
+        {"SYSTEM", "VER_INI_FILE", &Settings::verIniFile, -32768, 32767},
+    };
+    SettingsFile file(folder_);
+    for (const auto& k : keys) {
+        const std::int16_t fallback = Settings{}.*k.member;
+        const std::string range = std::to_string(k.min) + "…" + std::to_string(k.max);
+        for (const int value : {k.min, k.max}) {
+            writeIni("[" + std::string(k.section) + "]\r\n" + k.key + "=" + std::to_string(value) + "\r\n");
+            Settings settings;
+            file.load(settings);
+            EXPECT_EQ(settings.*k.member, value) << k.key;
+            EXPECT_TRUE(file.replacedValues().empty()) << k.key << "=" << value;
+        }
+        for (const int value : {k.min - 1, k.max + 1}) {
+            writeIni("[" + std::string(k.section) + "]\r\n" + k.key + "=" + std::to_string(value) + "\r\n");
+            Settings settings;
+            file.load(settings);
+            EXPECT_EQ(settings.*k.member, fallback) << k.key << "=" << value;
+            const ReplacedValue expected{k.key, std::to_string(value), true, static_cast<std::int16_t>(k.min),
+                                         static_cast<std::int16_t>(k.max), fallback};
+            EXPECT_EQ(file.replacedValues(), std::vector<ReplacedValue>{expected}) << k.key << "=" << value;
+            ASSERT_EQ(file.replacedValues().size(), 1u);
+            EXPECT_EQ(describe(file.replacedValues()[0]), std::string(k.key) + " = \"" + std::to_string(value) +
+                                                              "\": вне диапазона " + range + ", используется " +
+                                                              std::to_string(fallback));
+        }
+    }
+}
+
+TEST_F(SettingsFileTest, AReportedTextIsShownReadableAndShort) {
+    const struct {
+        std::string text;  // as the file holds it (Windows-1251)
+        std::string shown;
+    } cases[] = {
+        {utf8ToCp1251("сто"), "сто"},
+        {std::string("1\t2\x01") + "3", "1?2?3"},
+        {std::string(41, '7'), std::string(40, '7') + "…"},
+        {std::string(40, '7'), std::string(40, '7')},
+        {std::string(100000, '9'), std::string(40, '9') + "…"},
+    };
+    SettingsFile file(folder_);
+    for (const auto& c : cases) {
+        writeIni("[USER]\r\nLEN_SCALE=" + c.text + "\r\n");
+        Settings settings;
+        file.load(settings);
+        ASSERT_EQ(file.replacedValues().size(), 1u) << c.shown;
+        EXPECT_EQ(file.replacedValues()[0].found, c.shown);
+        EXPECT_EQ(settings.lenScale, 100);
+    }
+}
+
+TEST_F(SettingsFileTest, AReplacedValueKeepsItsLineUntilChangedOnPurpose) {
+    writeIni("[USER]\r\nFORCE_SCALE=100000\r\nLEN_SCALE= -5 \r\n[LINEAR]\r\nFLIN10%=abc\r\nFLIN50%=300\r\n");
     SettingsFile file(folder_);
     Settings settings;
-    const SaveResult result = file.loadWithVersionCheck(settings);
-    EXPECT_TRUE(result.ok) << result.message;
+    const StartUpSettings loaded = file.loadWithVersionCheck(settings);
+    EXPECT_EQ(settings.forceScale, 250);
+    EXPECT_EQ(settings.lenScale, 100);
+    EXPECT_EQ(settings.flin10, 0);
+    EXPECT_EQ(settings.flin50, 0);
+    EXPECT_EQ(loaded.replaced, file.replacedValues());
+    EXPECT_EQ(loaded.held, (std::vector<HeldLine>{
+                               {"FORCE_SCALE", "250"}, {"FLIN10%", "0"}, {"FLIN50%", "0"}, {"LEN_SCALE", "100"}}));
+
+    // The other keys are added, the operator's lines stay as they are, however often saved.
+    ASSERT_TRUE(file.save(settings, loaded.held).ok);
+    ASSERT_TRUE(file.save(settings, loaded.held).ok);
+    const std::string raw = readIni();
+    EXPECT_NE(raw.find("[USER]\r\nFORCE_SCALE=100000\r\nLEN_SCALE= -5 \r\nNAME="), std::string::npos) << raw;
+    EXPECT_NE(raw.find("[LINEAR]\r\nFLIN10%=abc\r\nFLIN50%=300\r\nFLIN100%=0\r\n"), std::string::npos) << raw;
+    EXPECT_NE(raw.find("\r\nZ2_FORCE_SCALE=250\r\n"), std::string::npos) << raw;
+
+    // Values set on purpose are written, even one equal to the default another key holds.
+    settings.forceScale = 300;
+    settings.flin10 = 12;
+    settings.lenScale = 250;
+    ASSERT_TRUE(file.save(settings, loaded.held).ok);
+    Settings reloaded;
+    file.load(reloaded);
+    EXPECT_EQ(reloaded.forceScale, 300);
+    EXPECT_EQ(reloaded.flin10, 12);
+    EXPECT_EQ(reloaded.lenScale, 250);
+    EXPECT_NE(readIni().find("\r\nFLIN50%=300\r\n"), std::string::npos);
+}
+
+TEST_F(SettingsFileTest, AnOldVersionIsCopiedAsideAndRebuiltWithDefaults) {
+    const std::string old = utf8ToCp1251("[USER]\r\nNAME=ООО Иванов и К\r\nCUSTOM=1\r\n[SYSTEM]\r\nVER_INI_FILE=2\r\n");
+    writeIni(old);
+    SettingsFile file(folder_);
+    Settings settings;
+    const StartUpSettings result = file.loadWithVersionCheck(settings);
+    EXPECT_EQ(result.rebuild, StartUpSettings::Rebuild::Done);
     EXPECT_EQ(settings, Settings{});
     EXPECT_EQ(settings.name, "-неизвестный пользователь-");
     EXPECT_EQ(readIni(), defaultFileContent());
     EXPECT_TRUE(isReadOnly(ini()));
+    EXPECT_TRUE(result.held.empty());
+
+    const fs::path copy = folder_ / "TarvikVerez.ini.v2.bak";
+    EXPECT_EQ(result.oldCopy, copy);
+    EXPECT_EQ(readFile(copy), old);
+    EXPECT_TRUE(isReadOnly(copy));
+    EXPECT_EQ(result.rebuildMessage, "Файл настроек " + ini().string() +
+                                         " другой версии (VER_INI_FILE = 2, нужна 3): все настройки сброшены на "
+                                         "значения по умолчанию.\nПрежний файл сохранён как " +
+                                         copy.string() + ".");
+
+    // Another old file later: the first copy stays, the second takes the next free name.
+    const std::string older = "[USER]\r\nNAME=second\r\n[SYSTEM]\r\nVER_INI_FILE=2\r\n";
+    writeIni(older);
+    std::ofstream(folder_ / "TarvikVerez.ini.v2.1.bak") << "someone else's";
+    const StartUpSettings again = file.loadWithVersionCheck(settings);
+    EXPECT_EQ(again.rebuild, StartUpSettings::Rebuild::Done);
+    EXPECT_EQ(again.oldCopy, folder_ / "TarvikVerez.ini.v2.2.bak");
+    EXPECT_EQ(readFile(again.oldCopy), older);
+    EXPECT_EQ(readFile(copy), old);
+    EXPECT_EQ(readFile(folder_ / "TarvikVerez.ini.v2.1.bak"), "someone else's");
+    EXPECT_EQ(readIni(), defaultFileContent());
+}
+
+TEST_F(SettingsFileTest, AnOldVersionThatCannotBeCopiedIsLeftAsItIs) {
+    const std::string old = "[USER]\r\nNAME=Lab\r\nFORCE_SCALE=1000\r\n[SYSTEM]\r\nVER_INI_FILE=-7\r\n";
+    writeIni(old);
+    // Every name a copy may take is in use.
+    std::ofstream(folder_ / "TarvikVerez.ini.v-7.bak") << "earlier";
+    for (int n = 1; n < 100; ++n) std::ofstream(folder_ / ("TarvikVerez.ini.v-7." + std::to_string(n) + ".bak")) << n;
+
+    SettingsFile file(folder_);
+    Settings settings;
+    const StartUpSettings result = file.loadWithVersionCheck(settings);
+    EXPECT_EQ(result.rebuild, StartUpSettings::Rebuild::CopyFailed);
+    EXPECT_TRUE(result.oldCopy.empty());
+    EXPECT_EQ(settings, Settings{});
+    EXPECT_TRUE(result.replaced.empty());
+    EXPECT_EQ(result.rebuildMessage,
+              "Файл настроек " + ini().string() +
+                  " другой версии (VER_INI_FILE = -7, нужна 3), но сохранить его копию не удалось: все имена от "
+                  "TarvikVerez.ini.v-7.bak до TarvikVerez.ini.v-7.99.bak заняты.\nФайл оставлен без изменений; "
+                  "программа работает с настройками по умолчанию.");
+    EXPECT_EQ(readIni(), old);
+    EXPECT_EQ(readFile(folder_ / "TarvikVerez.ini.v-7.bak"), "earlier");
+
+    // The defaults are not written over the old file; a value set on purpose is.
+    ASSERT_TRUE(file.save(settings, result.held).ok);
+    EXPECT_EQ(readIni(), old);
+    settings.machine = "П-500";
+    ASSERT_TRUE(file.save(settings, result.held).ok);
+    EXPECT_EQ(readIni(), "[USER]\r\nNAME=Lab\r\nFORCE_SCALE=1000\r\n" + utf8ToCp1251("MACHINE=П-500\r\n") +
+                             "[SYSTEM]\r\nVER_INI_FILE=-7\r\n");
+}
+
+TEST_F(SettingsFileTest, AnOldVersionWhoseRebuildFailsIsReportedWithItsCopy) {
+    const std::string old = "[USER]\r\nNAME=Lab\r\n[SYSTEM]\r\nVER_INI_FILE=4\r\n";
+    writeIni(old);
+    // A directory where the rebuild's save puts its temporary file makes the save fail.
+    fs::create_directory(folder_ / "TarvikVerez.ini.tmp");
+    std::ofstream(folder_ / "TarvikVerez.ini.tmp" / "occupied") << "x";
+
+    SettingsFile file(folder_);
+    Settings settings;
+    const StartUpSettings result = file.loadWithVersionCheck(settings);
+    EXPECT_EQ(result.rebuild, StartUpSettings::Rebuild::Failed);
+    const fs::path copy = folder_ / "TarvikVerez.ini.v4.bak";
+    EXPECT_EQ(result.oldCopy, copy);
+    EXPECT_EQ(readFile(copy), old);
+    const std::string start = "Файл настроек " + ini().string() + " другой версии (VER_INI_FILE = 4, нужна 3). Его копия "
+                              "сохранена как " + copy.string() + ", но сбросить настройки не удалось.\nОшибка записи файла ";
+    EXPECT_EQ(result.rebuildMessage.substr(0, start.size()), start) << result.rebuildMessage;
+    EXPECT_EQ(settings, Settings{});
 }
 
 TEST_F(SettingsFileTest, AFileOfTheCurrentVersionIsLeftUnchangedByTheCheck) {
-    const std::string contents[] = {
-        "[USER]\r\nNAME=Lab\r\n",            // no VER_INI_FILE
-        "[SYSTEM]\r\nVER_INI_FILE=3\r\n",
-        "[SYSTEM]\nVER_INI_FILE=abc\n",      // unreadable: the default, 3
-        "[SYSTEM]\nVER_INI_FILE=65539",      // low 16 bits: 3
+    const struct {
+        std::string content;
+        std::string reported;  // the report's line for VER_INI_FILE, if any
+    } cases[] = {
+        {"[USER]\r\nNAME=Lab\r\n", ""},  // no VER_INI_FILE
+        {"[SYSTEM]\r\nVER_INI_FILE=3\r\n", ""},
+        // Unreadable: the default, 3, and no rebuild.
+        {"[SYSTEM]\nVER_INI_FILE=abc\n", "VER_INI_FILE = \"abc\": не целое число, допустимо -32768…32767, используется 3"},
+        // Beyond 16 bits: not read as its low 16 bits (3) but as the default, which is 3 too.
+        {"[SYSTEM]\nVER_INI_FILE=65539", "VER_INI_FILE = \"65539\": вне диапазона -32768…32767, используется 3"},
     };
     SettingsFile file(folder_);
-    for (const auto& content : contents) {
-        writeIni(content);
+    for (const auto& c : cases) {
+        writeIni(c.content);
         Settings settings;
-        EXPECT_TRUE(file.loadWithVersionCheck(settings).ok);
-        EXPECT_EQ(settings.verIniFile, 3) << content;
-        EXPECT_EQ(readIni(), content);
+        const StartUpSettings result = file.loadWithVersionCheck(settings);
+        EXPECT_EQ(result.rebuild, StartUpSettings::Rebuild::NotNeeded) << c.content;
+        EXPECT_EQ(result.rebuildMessage, "");
+        EXPECT_EQ(settings.verIniFile, 3) << c.content;
+        EXPECT_EQ(readIni(), c.content);
+        std::vector<std::string> lines;
+        for (const ReplacedValue& value : result.replaced) lines.push_back(describe(value));
+        EXPECT_EQ(lines, c.reported.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.reported});
     }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator{}), 1) << "no copy is made";
 }
 
 TEST_F(SettingsFileTest, LinesTheProgramDoesNotKnowSurviveEverySave) {

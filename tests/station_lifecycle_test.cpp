@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "config/cp1251.h"
 #include "config/settings_file.h"
 #include "core/actions.h"
 #include "core/simulated_clock.h"
 #include "link/exchange.h"
 #include "link/port_selection.h"
+#include "measure/display_tick.h"
+#include "measure/main_window_commands.h"
 
 using namespace station;
 namespace fs = std::filesystem;
@@ -68,9 +71,50 @@ protected:
     void writeSettingsFile(const std::string& content) {
         std::ofstream(settingsPath(), std::ios::binary) << content;
     }
-    std::string settingsFileContent() const {
-        std::ifstream in(settingsPath(), std::ios::binary);
+    std::string settingsFileContent() const { return fileContent(settingsPath()); }
+    static std::string fileContent(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // A complete settings file as the program writes it, with the given lines (Windows-1251)
+    // in place of the program's own: the file after an operator's edit. Nothing in it is left
+    // for a save to add, so a save that keeps the operator's lines keeps the whole file.
+    std::string editedSettingsFile(const std::vector<std::pair<std::string, std::string>>& lines) {
+        std::error_code noFileYet;
+        fs::permissions(settingsPath(), fs::perms::owner_write, fs::perm_options::add, noFileYet);
+        fs::remove(settingsPath(), noFileYet);
+        EXPECT_TRUE(SettingsFile(folder_).save(Settings{}).ok);
+        std::string content = settingsFileContent();
+        for (const auto& [key, text] : lines) {
+            const std::string from = "\r\n" + key + "=";
+            const std::size_t at = content.find(from);
+            EXPECT_NE(at, std::string::npos) << key;
+            const std::size_t end = content.find("\r\n", at + from.size());
+            content.replace(at + from.size(), end - at - from.size(), text);
+        }
+        fs::permissions(settingsPath(), fs::perms::owner_write, fs::perm_options::add);
+        writeSettingsFile(content);
+        return content;
+    }
+
+    // The message at start-up about values replaced by their defaults.
+    std::string replacedMessage(const std::vector<std::string>& lines) const {
+        std::string text = "В файле настроек " + settingsPath().string() + " есть значения вне допустимых пределов:\n\n";
+        for (const std::string& line : lines) text += line + "\n";
+        return text + "\nПрограмма работает с указанными значениями; эти строки файла остаются как есть.";
+    }
+
+    // Each warning comes right after its error beep.
+    static void expectBeepBeforeEachWarning(const RecordingPlatform& platform) {
+        const auto& calls = platform.calls();
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            if (calls[i].rfind("warning ", 0) == 0) {
+                ASSERT_GT(i, 0u);
+                EXPECT_EQ(calls[i - 1], "errorBeep") << calls[i];
+            }
+        }
+        EXPECT_EQ(platform.errorBeeps(), static_cast<int>(platform.warnings().size()));
     }
 
     fs::path folder_;
@@ -157,7 +201,143 @@ TEST_F(Lifecycle, OnlyAnotherVersionOfTheSettingsFileIsRebuilt) {
         EXPECT_EQ(started.state.zone.forceFullScale, c.forceScale) << c.name;
         EXPECT_EQ(started.panel.statusPanels[0], std::string("Порт ") + c.linkPort + " - ОК") << c.name;
         EXPECT_EQ(settingsFileContent().find("VER_INI_FILE"), std::string::npos) << c.name;
+        EXPECT_EQ(fresh.warnings().size(), c.forceScale == 250 ? 1u : 0u) << c.name;
     }
+}
+
+TEST_F(Lifecycle, ASettingsValueOutOfRangeIsNamedUsedAsTheDefaultAndKeptInTheFile) {
+    struct Case {
+        const char* name;
+        const char* key;
+        std::string text;  // as the operator wrote it (Windows-1251)
+        std::int16_t Settings::*member;
+        std::int16_t used;
+        std::string reported;  // the message's line; empty when the value is taken
+        std::string savedText;  // the key's text in the file after the save at close
+    };
+    const std::string scale = ": вне диапазона 10…5000, используется ";
+    const Case cases[] = {
+        {"negative", "FORCE_SCALE", "-250", &Settings::forceScale, 250, "FORCE_SCALE = \"-250\"" + scale + "250", "-250"},
+        {"zero", "FORCE_SCALE", "0", &Settings::forceScale, 250, "FORCE_SCALE = \"0\"" + scale + "250", "0"},
+        {"huge", "FORCE_SCALE", "100000", &Settings::forceScale, 250, "FORCE_SCALE = \"100000\"" + scale + "250",
+         "100000"},
+        {"beyond 16 bits", "FORCE_SCALE", "66036", &Settings::forceScale, 250,
+         "FORCE_SCALE = \"66036\"" + scale + "250", "66036"},
+        {"not a number", "LEN_SCALE", utf8ToCp1251("сто"), &Settings::lenScale, 100,
+         "LEN_SCALE = \"сто\": не целое число, допустимо 10…5000, используется 100", utf8ToCp1251("сто")},
+        {"hex beyond", "Z2_FORCE_SCALE", "0x186A0", &Settings::z2ForceScale, 250,
+         "Z2_FORCE_SCALE = \"0x186A0\"" + scale + "250", "0x186A0"},
+        {"just above", "Z2_LEN_SCALE", "5001", &Settings::z2LenScale, 100, "Z2_LEN_SCALE = \"5001\"" + scale + "100",
+         "5001"},
+        {"correction", "FLIN100%", "600", &Settings::flin100, 0,
+         "FLIN100% = \"600\": вне диапазона -524…524, используется 0", "600"},
+        {"hex in range", "FORCE_SCALE", "0x1F4", &Settings::forceScale, 500, "", "500"},
+        {"in range", "FORCE_SCALE", "4000", &Settings::forceScale, 4000, "", "4000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string written = editedSettingsFile({{c.key, c.text}});
+        RecordingPlatform fresh;
+        fresh.setProgramFolder(folder_);
+        Station started(fresh);
+        startStation(started);
+
+        EXPECT_EQ(started.settings.*c.member, c.used);
+        if (c.reported.empty()) {
+            EXPECT_TRUE(fresh.warnings().empty());
+        } else {
+            EXPECT_EQ(fresh.warnings(), std::vector<std::string>{replacedMessage({c.reported})});
+        }
+        expectBeepBeforeEachWarning(fresh);
+        // The station runs on with the value used: the status bar shows the scale in force.
+        for (int tick = 0; tick < 10; ++tick) displayTick(started);
+        EXPECT_EQ(started.panel.statusPanels[1],
+                  "Машина: -пресс- / Шкала= " + std::string(started.settings.forceScale < 1000 ? " " : "") +
+                      std::to_string(started.settings.forceScale) + " кН");
+        EXPECT_TRUE(fresh.timerEnabled(Platform::StationTimer::Display));
+
+        closeStation(started);
+        std::string expected = written;
+        const std::string line = "\r\n" + std::string(c.key) + "=";
+        const std::size_t at = expected.find(line) + line.size();
+        expected.replace(at, c.text.size(), c.savedText);
+        EXPECT_EQ(settingsFileContent(), expected);
+    }
+}
+
+TEST_F(Lifecycle, AllValuesOutOfRangeAreNamedInOneMessage) {
+    editedSettingsFile({{"FORCE_SCALE", "100000"}, {"LEN_SCALE", "abc"}, {"Z2_FORCE_SCALE", "-5"}, {"Z2_LEN_SCALE", "0"}});
+    startStation(station);
+    EXPECT_EQ(platform.warnings(),
+              std::vector<std::string>{replacedMessage({
+                  "FORCE_SCALE = \"100000\": вне диапазона 10…5000, используется 250",
+                  "Z2_FORCE_SCALE = \"-5\": вне диапазона 10…5000, используется 250",
+                  "LEN_SCALE = \"abc\": не целое число, допустимо 10…5000, используется 100",
+                  "Z2_LEN_SCALE = \"0\": вне диапазона 10…5000, используется 100",
+              })});
+    expectBeepBeforeEachWarning(platform);
+    EXPECT_EQ(st.zone.forceFullScale, 250);
+    EXPECT_EQ(st.zone.displacementFullScale, 100);
+    performAction(station, &Panel::mnZ2);
+    EXPECT_EQ(st.zone.forceFullScale, 250);
+    EXPECT_EQ(st.zone.displacementFullScale, 100);
+}
+
+TEST_F(Lifecycle, AReplacedScaleSetInTheConfigurationIsSavedAtClose) {
+    editedSettingsFile({{"FORCE_SCALE", "100000"}, {"LEN_SCALE", "-1"}});
+    startStation(station);
+    platform.onConfigurationDialog([&] { station.settings.forceScale = 300; });
+    menuConfigClick(station);
+    EXPECT_EQ(st.zone.forceFullScale, 300);
+    closeStation(station);
+
+    const std::string saved = settingsFileContent();
+    EXPECT_NE(saved.find("\r\nFORCE_SCALE=300\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\r\nLEN_SCALE=-1\r\n"), std::string::npos) << saved;
+}
+
+TEST_F(Lifecycle, ARebuiltSettingsFileIsReportedWithItsCopy) {
+    const std::string old = "[USER]\r\nNAME=Lab\r\nFORCE_SCALE=500\r\n[SYSTEM]\r\nVER_INI_FILE=2\r\n";
+    writeSettingsFile(old);
+    startStation(station);
+
+    const fs::path copy = folder_ / "TarvikVerez.ini.v2.bak";
+    EXPECT_EQ(fileContent(copy), old);
+    EXPECT_EQ(platform.warnings(),
+              std::vector<std::string>{"Файл настроек " + settingsPath().string() +
+                                       " другой версии (VER_INI_FILE = 2, нужна 3): все настройки сброшены на значения "
+                                       "по умолчанию.\nПрежний файл сохранён как " + copy.string() + "."});
+    expectBeepBeforeEachWarning(platform);
+    EXPECT_EQ(station.settings.name, "-неизвестный пользователь-");
+    EXPECT_EQ(st.zone.forceFullScale, 250);
+
+    closeStation(station);
+    EXPECT_EQ(fileContent(copy), old);
+    Settings saved;
+    SettingsFile(folder_).load(saved);
+    EXPECT_EQ(saved, Settings{});
+}
+
+TEST_F(Lifecycle, AnOldSettingsFileWithoutRoomForACopyIsNeitherRebuiltNorOverwritten) {
+    const std::string old = "[USER]\r\nNAME=Lab\r\nFORCE_SCALE=500\r\n[SYSTEM]\r\nVER_INI_FILE=2\r\n";
+    writeSettingsFile(old);
+    std::ofstream(folder_ / "TarvikVerez.ini.v2.bak") << "earlier";
+    for (int n = 1; n < 100; ++n) std::ofstream(folder_ / ("TarvikVerez.ini.v2." + std::to_string(n) + ".bak")) << n;
+    startStation(station);
+
+    ASSERT_EQ(platform.warnings().size(), 1u);
+    const std::string start = "Файл настроек " + settingsPath().string() +
+                              " другой версии (VER_INI_FILE = 2, нужна 3), но сохранить его копию не удалось: ";
+    EXPECT_EQ(platform.warnings()[0].substr(0, start.size()), start) << platform.warnings()[0];
+    EXPECT_NE(platform.warnings()[0].find("\nФайл оставлен без изменений; программа работает с настройками по умолчанию."),
+              std::string::npos);
+    expectBeepBeforeEachWarning(platform);
+    EXPECT_EQ(station.settings, Settings{});
+    EXPECT_EQ(st.zone.forceFullScale, 250);
+
+    closeStation(station);
+    EXPECT_EQ(settingsFileContent(), old);
+    EXPECT_EQ(fileContent(folder_ / "TarvikVerez.ini.v2.bak"), "earlier");
 }
 
 TEST_F(Lifecycle, MissingJournalsAreReportedAndTheStationRunsWithoutThem) {

@@ -1,10 +1,12 @@
 #pragma once
 // The process-wide values of the settings file "TarvikVerez.ini". Texts are UTF-8 in
-// memory; integers are held as signed 16-bit values (only the low 16 bits of what the
-// file says are used); flags as booleans. The member initialisers are the defaults.
+// memory; integers are held as signed 16-bit values, each within its key's range (a value
+// outside it is replaced by the default, see ReplacedValue); flags as booleans. The member
+// initialisers are the defaults.
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace station {
 
@@ -55,6 +57,31 @@ struct Settings {
     static constexpr std::int16_t kCurrentVersion = 3;
 
     bool operator==(const Settings&) const = default;
+};
+
+// An integer key whose text in the file the program cannot take: not an integer at all, or
+// outside the key's range (the scales' 10…5000 of the configuration dialog, the force
+// corrections' limits of the linearizer, 16 bits for the others). The program runs with
+// `used`, the key's default, and tells the operator at start-up.
+struct ReplacedValue {
+    std::string key;    // as the file names it, e.g. FORCE_SCALE
+    std::string found;  // the file's text as shown to the operator: UTF-8, shortened when long
+    bool isInteger = false;  // found is an integer, only outside the range
+    std::int16_t min = 0;
+    std::int16_t max = 0;
+    std::int16_t used = 0;
+
+    bool operator==(const ReplacedValue&) const = default;
+};
+
+// A key whose line a save leaves exactly as the file has it, as long as the value in memory
+// still writes as `text` (the value the program put in place of the operator's). A value
+// changed on purpose since then (by a dialog) is written as usual.
+struct HeldLine {
+    std::string key;   // as the file names it
+    std::string text;  // the in-memory value as a save would write it
+
+    bool operator==(const HeldLine&) const = default;
 };
 
 }  // namespace station

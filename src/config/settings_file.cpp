@@ -24,6 +24,9 @@ fs::path absoluteFolder(const fs::path& folder) {
     return ec ? folder : absolute;
 }
 
+// Names tried for a copy of one old version before giving up.
+constexpr int kCopyNames = 100;
+
 }  // namespace
 
 SettingsFile::SettingsFile(const fs::path& programFolder)
@@ -31,6 +34,7 @@ SettingsFile::SettingsFile(const fs::path& programFolder)
 
 LoadOutcome SettingsFile::load(Settings& settings) {
     lastLoaded_ = IniDocument{};
+    replaced_.clear();
     settings = Settings{};
 
     std::error_code ec;
@@ -54,11 +58,11 @@ LoadOutcome SettingsFile::load(Settings& settings) {
             return LoadOutcome::Unreadable;
     }
     lastLoaded_ = IniDocument::parse(file.bytes);
-    readSettings(lastLoaded_, settings);
+    replaced_ = readSettings(lastLoaded_, settings);
     return LoadOutcome::Read;
 }
 
-SaveResult SettingsFile::save(const Settings& settings) {
+SaveResult SettingsFile::save(const Settings& settings, const std::vector<HeldLine>& held) {
     const std::string failure = "Ошибка записи файла " + utf8Path(path_) + ": ";
 
     // The keys are updated in the file as it is now, so that lines written by others since
@@ -75,7 +79,7 @@ SaveResult SettingsFile::save(const Settings& settings) {
     }
 
     IniDocument document = IniDocument::parse(file.bytes);
-    writeSettings(settings, document);
+    writeSettings(settings, document, held);
     const std::string bytes = document.serialise();
     if (file.status == BoundedRead::Status::Read && bytes == file.bytes) {
         makeReadOnly(path_);
@@ -100,11 +104,66 @@ SaveResult SettingsFile::rebuild(Settings& settings) {
     return save(settings);
 }
 
-SaveResult SettingsFile::loadWithVersionCheck(Settings& settings) {
+SettingsFile::Copy SettingsFile::copyAside(std::int16_t version) const {
+    const std::string stem = path_.filename().string() + ".v" + std::to_string(version);
+    for (int n = 0; n < kCopyNames; ++n) {
+        const fs::path copy = path_.parent_path() / (stem + (n == 0 ? "" : "." + std::to_string(n)) + ".bak");
+        std::error_code ec;
+        const fs::file_type type = fs::symlink_status(copy, ec).type();
+        if (type != fs::file_type::not_found) {
+            if (ec) return {{}, ec.message()};
+            continue;  // taken: an earlier copy is never overwritten
+        }
+        // Refuses an existing file as well, should one appear in the meantime.
+        fs::copy_file(path_, copy, fs::copy_options::none, ec);
+        if (ec == std::errc::file_exists) continue;
+        if (ec) {
+            // The name was free, so what stands there now is a partial copy of ours, which
+            // must not pass for the old settings.
+            std::error_code ignored;
+            fs::remove(copy, ignored);
+            return {{}, ec.message()};
+        }
+        makeReadOnly(copy);
+        return {copy, {}};
+    }
+    return {{}, "все имена от " + stem + ".bak до " + stem + "." + std::to_string(kCopyNames - 1) + ".bak заняты"};
+}
+
+StartUpSettings SettingsFile::loadWithVersionCheck(Settings& settings) {
+    StartUpSettings result;
     load(settings);
-    SaveResult result;
-    if (settings.verIniFile != Settings::kCurrentVersion) result = rebuild(settings);
+    if (settings.verIniFile != Settings::kCurrentVersion) {
+        const std::int16_t version = settings.verIniFile;
+        const std::string what = "Файл настроек " + utf8Path(path_) + " другой версии (VER_INI_FILE = " +
+                                 std::to_string(version) + ", нужна " + std::to_string(Settings::kCurrentVersion) + ")";
+        const Copy copy = copyAside(version);
+        if (copy.path.empty()) {
+            // Rebuilding now would lose the operator's values with no way back. The file stays
+            // as it is until a copy can be made (the check runs at every start).
+            settings = Settings{};
+            replaced_.clear();
+            result.rebuild = StartUpSettings::Rebuild::CopyFailed;
+            result.rebuildMessage = what + ", но сохранить его копию не удалось: " + copy.failure +
+                                    ".\nФайл оставлен без изменений; программа работает с настройками по умолчанию.";
+            result.held = holdEveryKey(settings);
+            return result;
+        }
+        result.oldCopy = copy.path;
+        const SaveResult rebuilt = rebuild(settings);
+        if (rebuilt.ok) {
+            result.rebuild = StartUpSettings::Rebuild::Done;
+            result.rebuildMessage = what + ": все настройки сброшены на значения по умолчанию.\nПрежний файл сохранён как " +
+                                    utf8Path(copy.path) + ".";
+        } else {
+            result.rebuild = StartUpSettings::Rebuild::Failed;
+            result.rebuildMessage = what + ". Его копия сохранена как " + utf8Path(copy.path) +
+                                    ", но сбросить настройки не удалось.\n" + rebuilt.message;
+        }
+    }
     load(settings);
+    result.replaced = replaced_;
+    result.held = heldLines(replaced_);
     return result;
 }
 
@@ -112,6 +171,13 @@ std::optional<std::string> SettingsFile::extraValue(std::string_view section, st
     const auto text = lastLoaded_.value(section, key);
     if (!text) return std::nullopt;
     return cp1251ToUtf8(*text);
+}
+
+std::string replacedValuesMessage(const fs::path& file, const std::vector<ReplacedValue>& replaced) {
+    std::string text = "В файле настроек " + utf8Path(file) + " есть значения вне допустимых пределов:\n\n";
+    for (const ReplacedValue& value : replaced) text += describe(value) + "\n";
+    text += "\nПрограмма работает с указанными значениями; эти строки файла остаются как есть.";
+    return text;
 }
 
 }  // namespace station

@@ -2,8 +2,9 @@
 // The keys of the settings file: where each Settings value lives (section and key), how it
 // is read from an INI document and how it is written into one.
 #include <cstdint>
-#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/ini_document.h"
 #include "config/settings.h"
@@ -11,18 +12,37 @@
 namespace station {
 
 // An integer as the settings file holds it: signed decimal (an optional '+' or '-'), or
-// hexadecimal after "0x" / "0X" when more follows the prefix. Nothing for anything else,
-// including a value beyond 64 bits.
-std::optional<std::int64_t> parseIniInteger(std::string_view text);
+// hexadecimal after "0x" / "0X" when more follows the prefix. A text of that form whose
+// number does not fit 64 bits is TooLarge; anything else is NotInteger.
+struct IniInteger {
+    enum class Kind { Integer, TooLarge, NotInteger };
+    Kind kind = Kind::NotInteger;
+    std::int64_t value = 0;  // when Integer
+};
+IniInteger readIniInteger(std::string_view text);
 
 // Reads every key, in the file's documented reading order, into settings, which is first
-// reset to the defaults: an absent key or an invalid integer leaves the default; integers
-// keep only their low 16 bits; a flag is true when its integer is not 0; texts are
-// converted from Windows-1251.
-void readSettings(const IniDocument& document, Settings& settings);
+// reset to the defaults: an absent key leaves the default; an integer key whose text is not
+// an integer or lies outside the key's range leaves the default too and is returned, in
+// reading order; a flag is true when its integer is not 0 (false when it is no integer);
+// texts are converted from Windows-1251.
+std::vector<ReplacedValue> readSettings(const IniDocument& document, Settings& settings);
 
 // Writes every key but VER_INI_FILE, in the documented order and sections: integers as
-// signed decimal, flags as "0" or "1", texts converted to Windows-1251.
-void writeSettings(const Settings& settings, IniDocument& document);
+// signed decimal, flags as "0" or "1", texts converted to Windows-1251. A key named in
+// `held` whose value still writes as the held text is left as the document has it.
+void writeSettings(const Settings& settings, IniDocument& document, const std::vector<HeldLine>& held = {});
+
+// The lines that keep each replaced value's key as the operator wrote it.
+std::vector<HeldLine> heldLines(const std::vector<ReplacedValue>& replaced);
+
+// The lines that keep every key a save writes as the file has it, while the values in
+// memory are still `settings`.
+std::vector<HeldLine> holdEveryKey(const Settings& settings);
+
+// One line for the operator, for example
+//   FORCE_SCALE = "100000": вне диапазона 10…5000, используется 250
+//   LEN_SCALE = "abc": не целое число, допустимо 10…5000, используется 100
+std::string describe(const ReplacedValue& value);
 
 }  // namespace station

@@ -20,6 +20,9 @@ struct Station {
 
     Platform& platform;
     Settings settings;
+    // Lines of the settings file the save at close leaves as the operator wrote them: values
+    // the start-up replaced by defaults (see SettingsFile::loadWithVersionCheck).
+    std::vector<HeldLine> heldSettingsLines;
     StationState state;
     Panel panel = initialPanel();
     LoadChart chart;

@@ -30,11 +30,24 @@ void pause(Platform& platform) {
     }
 }
 
+void warn(Platform& platform, const std::string& text) {
+    platform.errorBeep();
+    platform.warningBox(text);
+}
+
 void reportSettingsFailure(Platform& platform, const SaveResult& result) {
-    if (!result.ok) {
-        platform.errorBeep();
-        platform.warningBox(result.message);
-    }
+    if (!result.ok) warn(platform, result.message);
+}
+
+// Loads the settings with the version check and tells the operator, one box for each, what
+// became of a file of another version and which values were replaced by their defaults.
+void loadSettings(Station& station) {
+    Platform& platform = station.platform;
+    SettingsFile file(platform.programFolder());
+    const StartUpSettings loaded = file.loadWithVersionCheck(station.settings);
+    station.heldSettingsLines = loaded.held;
+    if (!loaded.rebuildMessage.empty()) warn(platform, loaded.rebuildMessage);
+    if (!loaded.replaced.empty()) warn(platform, replacedValuesMessage(file.path(), loaded.replaced));
 }
 
 }  // namespace
@@ -44,8 +57,9 @@ void startStation(Station& station) {
     StationState& st = station.state;
     st.measure.lastReplyTime = DateTime{};
 
-    // A settings file of another version is rebuilt with the defaults.
-    reportSettingsFailure(platform, SettingsFile(platform.programFolder()).loadWithVersionCheck(station.settings));
+    // A settings file of another version is rebuilt with the defaults, a copy kept beside
+    // it; values that cannot be taken as written run as their defaults.
+    loadSettings(station);
     platform.processPendingEvents();
 
     // The program runs on without a journal whose table file is missing.
@@ -91,7 +105,8 @@ void closeStation(Station& station) {
     platform.closeJournal(Journal::Gost12801);
     platform.processPendingEvents();
 
-    reportSettingsFailure(platform, SettingsFile(platform.programFolder()).save(station.settings));
+    reportSettingsFailure(platform,
+                          SettingsFile(platform.programFolder()).save(station.settings, station.heldSettingsLines));
     station.state.link.trainingMode = false;
     pause(platform);
 
