@@ -163,8 +163,9 @@ TEST_F(DriveFixture, RepeatedPressesAndGostStopAreIgnored) {
 TEST_F(DriveFixture, ReturnKeepsAFreeSetUpButDisarmsAGost) {
     acceptFreeLoading(FreeProgram::Simple);
     press("btPlay");
+    EXPECT_FALSE(p.btSaveToFile.enabled);  // nothing of the new run to save while it runs
     latch();
-    p.btSaveToFile.enabled = false;
+    st.measure.sampleCount = 12;  // the run recorded points
     st.procedure.holdActive = true;
     press("btBack");
     EXPECT_TRUE(st.run.testRunning);

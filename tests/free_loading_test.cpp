@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "core/actions.h"
+#include "core/key_handler.h"
 #include "core/simulated_clock.h"
 #include "measure/display_tick.h"
 #include "measure/mode_tabs.h"
@@ -670,4 +672,108 @@ TEST(FreeLoadingRun, HandControlReturnsWhenTheForceIsGoneWhileMovingDown) {
     EXPECT_NEAR(s.state.measure.forceMax, forceBeforeUnloading, 1.5);
     ts->runFor(100);
     EXPECT_EQ(s.model.state().cwMode, kModeReturn);
+}
+
+namespace {
+
+double forceKn(const Station& s) { return forceNowCode(s) * s.state.zone.forceScale; }
+
+}  // namespace
+
+// Space pauses a hand loading and Space resumes it: the resumed loading continues the same
+// recording, so the curve holds the loading before the pause and the unloading after it.
+TEST(FreeLoadingRun, HandLoadingPausedAndResumedKeepsOneRecording) {
+    auto ts = startHandLoading("btLoopF", 5);
+    Station& s = ts->station;
+    ASSERT_TRUE(ts->runUntil([&] { return forceKn(s) > 10.0; }, 30000));
+    ASSERT_TRUE(applicationKeyDown(s, Key::Space));
+    ASSERT_TRUE(s.panel.btStop.down);
+    ts->runFor(1000);
+    ASSERT_EQ(s.model.state().cwMode, kModeStop);
+
+    const MeasurementState& m = s.state.measure;
+    const int pausedCount = m.sampleCount;
+    ASSERT_GT(pausedCount, 20);
+    const std::vector<std::int32_t> loadingPart(m.samples.deformationUm.begin(),
+                                                m.samples.deformationUm.begin() + pausedCount);
+    const std::int32_t deformationAtPause = loadingPart.back();
+    const double forceMaxAtPause = m.forceMax;
+    const std::string dmaxShown = s.panel.stDMAXind.text;
+    ASSERT_GT(deformationAtPause, 0);
+
+    performAction(s, "btDown");  // unload
+    ASSERT_TRUE(applicationKeyDown(s, Key::Space));
+    ASSERT_TRUE(s.panel.btPlay.down);
+    ts->runUntil([&] { return forceKn(s) < 4.0; }, 5000);
+    ts->runFor(300);
+
+    ASSERT_GT(m.sampleCount, pausedCount + 3);
+    EXPECT_TRUE(std::equal(loadingPart.begin(), loadingPart.end(), m.samples.deformationUm.begin()))
+        << "the resume erased the curve recorded before the pause";
+    EXPECT_EQ(s.chart.forceDeformation.points.size(), static_cast<std::size_t>(m.sampleCount));
+    // The unloading is recorded against the same contact point: the deformation falls back
+    // from where the pause left it instead of starting again from 0.
+    const std::int32_t lastDeformation = m.samples.deformationUm[static_cast<std::size_t>(m.sampleCount - 1)];
+    EXPECT_LT(lastDeformation, deformationAtPause);
+    EXPECT_GT(lastDeformation, 0);
+    EXPECT_DOUBLE_EQ(m.forceMax, forceMaxAtPause);
+    EXPECT_EQ(s.panel.stDMAXind.text, dmaxShown);
+}
+
+// After "АВАРИЯ" the run recorded so far can be saved, the tab shows the programme disarmed,
+// and the window says that the programme must be accepted again.
+TEST(FreeLoadingRun, ARunStoppedByTheEmergencyCanBeSavedAndMustBeAcceptedAgain) {
+    auto ts = startHandLoading("btLoopF", 5);
+    Station& s = ts->station;
+    Panel& p = s.panel;
+    ASSERT_TRUE(ts->runUntil([&] { return forceKn(s) > 8.0; }, 30000));
+    performAction(s, "btEM");
+    ts->runFor(2000);
+    EXPECT_EQ(s.model.state().cwMode, kModeReturn);
+
+    const int count = s.state.measure.sampleCount;
+    ASSERT_GT(count, 10);
+    for (const Control* c : {&p.btSaveToFile, &p.btFREEnew, &p.btFREEhand, &p.btLoadFromFile, &p.edAUTOSTOP,
+                             &p.edAUTOSTOPLen, &p.mnParam}) {
+        EXPECT_TRUE(c->enabled);
+    }
+    EXPECT_TRUE(p.lbDriveHint.visible);
+    EXPECT_NE(p.lbDriveHint.text.find("примите программу заново"), std::string::npos);
+
+    performAction(s, "btPlay");  // refused: the programme is disarmed, and the hint stays
+    EXPECT_TRUE(p.btBack.down);
+    EXPECT_TRUE(p.lbDriveHint.visible);
+
+    const auto file = std::filesystem::temp_directory_path() / "emergency-run.kvd";
+    ts->platform.setProgramFolder(file.parent_path());
+    ts->platform.answerFileDialog(file);
+    performAction(s, "btSaveToFile");
+    EXPECT_EQ(std::filesystem::file_size(file), 120u + 12u * static_cast<unsigned>(count));
+    std::filesystem::remove(file);
+
+    performAction(s, "btFREEnew");
+    EXPECT_TRUE(s.state.run.testRunning);
+    EXPECT_FALSE(p.lbDriveHint.visible);
+    EXPECT_FALSE(p.btLoadFromFile.enabled);
+}
+
+// The results buttons act only where they can: "Сохранить" not after "Сброс" nor while a
+// run goes on, "Открыть" not while a programme is accepted.
+TEST(FreeLoadingRun, SaveAndOpenAreEnabledOnlyWhereTheyCanAct) {
+    auto ts = startHandLoading("btLoopF", 5);
+    Station& s = ts->station;
+    Panel& p = s.panel;
+    EXPECT_FALSE(p.btLoadFromFile.enabled);
+    ASSERT_TRUE(ts->runUntil([&] { return forceKn(s) > 5.0; }, 30000));
+    EXPECT_FALSE(p.btSaveToFile.enabled);
+    performAction(s, "btBack");
+    EXPECT_TRUE(p.btSaveToFile.enabled);
+    ts->runFor(3000);
+    performAction(s, "btPlay");  // the next run of the same programme
+    EXPECT_FALSE(p.btSaveToFile.enabled);
+    performAction(s, "btBack");
+    ts->runFor(3000);
+    performAction(s, "btFREEclear");
+    EXPECT_FALSE(p.btSaveToFile.enabled);
+    EXPECT_TRUE(p.btLoadFromFile.enabled);
 }

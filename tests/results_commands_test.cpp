@@ -155,24 +155,24 @@ TEST_F(ResultsFixture, BadFilesAreRefusedAndTouchNothing) {
     const auto good = fileBytes(folder / "good.kvd");
     auto withCount = [&](std::uint32_t n) {
         auto b = good;
-        for (int i = 0; i < 4; ++i) b[44 + i] = static_cast<std::uint8_t>(n >> (8 * i));
+        for (std::size_t i = 0; i < 4; ++i) b.at(44 + i) = static_cast<std::uint8_t>(n >> (8 * i));
         return b;
     };
     auto wrongMarker = good;
     wrongMarker[14] = 'X';
-    wrongMarker[36] = 7;  // the header's area is taken even from a refused file
+    wrongMarker[36] = 7;  // an area and a marking that must not reach the screen
+    wrongMarker.at(98) = 'Z';
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
         const char* message;
-        const char* areaShown;
     };
     const Case cases[] = {
-        {"short.kvd", std::vector<std::uint8_t>(good.begin(), good.begin() + 100), "слишком короток", "10"},
-        {"truncated.kvd", std::vector<std::uint8_t>(good.begin(), good.end() - 5), "обрезан", "10"},
-        {"oversized.kvd", withCount(40000), "больше 32767", "10"},
-        {"huge-count.kvd", withCount(0xFFFFFFF0u), "больше 32767", "10"},
-        {"wrong.kvd", wrongMarker, "Неверный формат файла", "7"},
+        {"short.kvd", std::vector<std::uint8_t>(good.begin(), good.begin() + 100), "слишком короток"},
+        {"truncated.kvd", std::vector<std::uint8_t>(good.begin(), good.end() - 5), "обрезан"},
+        {"oversized.kvd", withCount(40000), "больше 32767"},
+        {"huge-count.kvd", withCount(0xFFFFFFF0u), "больше 32767"},
+        {"wrong.kvd", wrongMarker, "Неверный формат файла"},
     };
 
     // A run in memory that a refused file must not disturb.
@@ -181,14 +181,18 @@ TEST_F(ResultsFixture, BadFilesAreRefusedAndTouchNothing) {
     station->state.measure.forceMax = 1.5;
     station->state.measure.forceMaxCode = 123;
     station->panel.stFMAXind.text = "   1.500";
+    station->panel.edFREEsize.text = "10";
+    station->panel.edFREEmarka.text = "куб 7";
+    const ResultsHeader headerBefore = station->state.records.resultsHeader;
     for (const Case& c : cases) {
-        station->panel.edFREEsize.text = "10";
         writeBytes(folder / c.name, c.bytes);
         const std::size_t warningsBefore = platform->warnings().size();
         open(folder / c.name);
         ASSERT_EQ(platform->warnings().size(), warningsBefore + 1) << c.name;
         EXPECT_NE(platform->warnings().back().find(c.message), std::string::npos) << c.name;
-        EXPECT_EQ(station->panel.edFREEsize.text, c.areaShown) << c.name;
+        EXPECT_EQ(station->panel.edFREEsize.text, "10") << c.name;
+        EXPECT_EQ(station->panel.edFREEmarka.text, "куб 7") << c.name;
+        EXPECT_EQ(station->state.records.resultsHeader.bytes, headerBefore.bytes) << c.name;
         EXPECT_EQ(station->chart.forceDeformation.points.size(), 1u) << c.name;
         EXPECT_EQ(station->state.measure.samples.forceN[1], 55) << c.name;
         EXPECT_EQ(station->state.measure.sampleCount, 2) << c.name;

@@ -21,6 +21,14 @@ enum class Press {
 };
 
 using Command = void (*)(Station&);  // none: the press alone is the action
+
+// The emergency stops whatever runs; the programme that ran has its own share.
+void emergency(Station& station) {
+    btEMClick(station);
+    if (station.state.run.testProgram == TestProgram::FreeLoading) {
+        freeLoadingAfterEmergency(station);
+    }
+}
 using Member = Control Panel::*;
 
 struct Action {
@@ -44,7 +52,7 @@ const Action kActions[] = {
     {"btPlay", &Panel::btPlay, Press::Exclusive, btPlayClick},
     {"btStop", &Panel::btStop, Press::Exclusive, btStopClick},
     {"btBack", &Panel::btBack, Press::Exclusive, btBackClick},
-    {"btEM", &Panel::btEM, Press::None, btEMClick},
+    {"btEM", &Panel::btEM, Press::None, emergency},
     {"btPUMP", &Panel::btPUMP, Press::Toggle, btPUMPClick},
     {"btUp", &Panel::btUp, Press::Exclusive, btUpClick},
     {"btDown", &Panel::btDown, Press::Exclusive, btDownClick},

@@ -20,6 +20,7 @@ Panel initialPanel() {
     p.lbLinEN.visible = false;
     p.lbCycle.visible = false;
     p.lbOff.visible = false;
+    p.lbDriveHint.visible = false;
     p.lbSimpleTime.visible = false;
     p.ForceWrn.colour = Colour::Lime;
     for (Control* lamp : {&p.ledRun, &p.ledStop, &p.ledBack, &p.stBreak, &p.stEndTest, &p.stLimit,
@@ -61,6 +62,11 @@ Panel initialPanel() {
     p.edPointLen.text = "100";
     p.edGOSTdate.text = "01/01/2006";
     return p;
+}
+
+void showDriveHint(Panel& panel, const std::string& text) {
+    panel.lbDriveHint.text = text;
+    panel.lbDriveHint.visible = true;
 }
 
 }  // namespace station

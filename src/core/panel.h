@@ -33,7 +33,7 @@ struct Control {
 // Every control the logic knows, by its name in the window.
 #define STATION_PANEL_CONTROLS(X)                                                        \
     /* drive buttons and the control column */                                          \
-    X(btPlay) X(btStop) X(btBack) X(btEM) X(btPUMP)                                     \
+    X(btPlay) X(btStop) X(btBack) X(btEM) X(btPUMP) X(lbDriveHint)                      \
     X(edAUTOSTOP) X(edAUTOSTOPLen) X(cbAutoStopLenEn)                                    \
     X(panelHandControl) X(btUp) X(btDown) X(btPLUS) X(btMINUS) X(stHandSpeed)           \
     X(lbHandSpeedUnit) X(bt10X) X(bt1X) X(bt01X)                                         \
@@ -82,5 +82,8 @@ struct Panel {
 
 // The controls as the main window shows them right after it is built.
 Panel initialPanel();
+
+// The line under the drive buttons that tells the operator what the press waits for.
+void showDriveHint(Panel& panel, const std::string& text);
 
 }  // namespace station

@@ -27,15 +27,26 @@ void showReturnState(Panel& p) {
     p.btStop.down = false;
 }
 
-// Start refused: the buttons go back to Return and nothing is sent.
-void refuseStart(Panel& p) {
+// Start refused: the buttons go back to Return, nothing is sent, and the hint under the
+// drive buttons says what Start waits for.
+void refuseStart(Panel& p, const char* reason = "Старт: сначала примите программу («Принять»)") {
     p.btPlay.down = false;
     p.btBack.down = true;
+    showDriveHint(p, reason);
 }
 
 // The displacement code of the last measurement is the initial position of the run.
 void takeHomePosition(StationState& st) {
     st.measure.homeDisplacementCode = readI16(st.measure.measurement, meas::kDisplacement);
+}
+
+// Start after Stop within the same accepted free-loading programme, while its recording
+// runs: the loading goes on and the same recording continues (its points, maxima, contact
+// point and test time). A new recording starts after Return or a new Accept.
+bool resumesAfterStop(const Station& station) {
+    const StationState& st = station.state;
+    return st.run.testProgram == TestProgram::FreeLoading && st.run.testRunning && st.run.recordingEnabled &&
+           st.display.stopLatch;
 }
 
 // The programme's own checks of Start; false when Start is refused or a field could not
@@ -45,14 +56,22 @@ bool startAllowedByProgramme(Station& station) {
     Panel& p = station.panel;
     switch (st.run.testProgram) {
         case TestProgram::Gost10180:
-            if (!st.run.testRunning || st.procedure.specimenIndex == st.procedure.specimenCount) {
+            if (st.run.testRunning && st.procedure.specimenIndex == st.procedure.specimenCount) {
+                refuseStart(p, "Серия испытана полностью: примите новую серию");
+                return false;
+            }
+            if (!st.run.testRunning) {
                 refuseStart(p);
                 return false;
             }
             takeHomePosition(st);
             return true;
         case TestProgram::Gost12801:
-            if (!st.run.testRunning || st.procedure.specimenIndex == 3) {
+            if (st.run.testRunning && st.procedure.specimenIndex == 3) {
+                refuseStart(p, "Три образца испытаны: примите новую серию");
+                return false;
+            }
+            if (!st.run.testRunning) {
                 refuseStart(p);
                 return false;
             }
@@ -182,7 +201,8 @@ void btPlayClick(Station& station) {
     if (p.edAUTOSTOP.colour != Colour::White || p.edAUTOSTOPLen.colour != Colour::White) {
         return;  // a tripped threshold: Start stays pressed and nothing is sent
     }
-    if (!startAllowedByProgramme(station)) {
+    const bool resuming = resumesAfterStop(station);
+    if (!resuming && !startAllowedByProgramme(station)) {
         return;
     }
     const auto force = readIntegerField(station, p.edAUTOSTOP);
@@ -209,11 +229,15 @@ void btPlayClick(Station& station) {
         p.edAUTOSTOPLen.text = std::to_string(st.drive.autoStopDeformation);
     }
 
-    chartStartOfRun(station);
-    resetOnStartPressed(st);
+    if (!resuming) {
+        chartStartOfRun(station);
+        resetOnStartPressed(st);
+        p.btSaveToFile.enabled = false;  // a new run: nothing of it to save yet
+    }
 
     st.link.pendingDriveCommand = true;
     p.mnParam.enabled = false;
+    p.lbDriveHint.visible = false;
 }
 
 void btStopClick(Station& station) {
@@ -256,7 +280,8 @@ void btBackClick(Station& station) {
     st.run.testSeconds = 0;
     p.edAUTOSTOP.enabled = true;
     p.edAUTOSTOPLen.enabled = true;
-    if (freeLoading) p.btSaveToFile.enabled = true;
+    // The run can be saved once the drive is back, if anything was recorded.
+    if (freeLoading) p.btSaveToFile.enabled = st.measure.sampleCount > 0;
     st.measure.forcePeakCode = 0;
     p.edAUTOSTOP.colour = Colour::White;
     p.edAUTOSTOPLen.colour = Colour::White;
@@ -264,12 +289,18 @@ void btBackClick(Station& station) {
 }
 
 void btEMClick(Station& station) {
+    StationState& st = station.state;
     Panel& p = station.panel;
     p.btPUMP.down = false;
     showReturnState(p);
-    station.state.link.pendingDriveCommand = true;
-    station.state.run.testRunning = false;
+    st.link.pendingDriveCommand = true;
+    st.run.testRunning = false;
     p.mnParam.enabled = true;
+    // The press returns: the thresholds may be set again, and the programme, now disarmed,
+    // must be accepted again before the next Start.
+    p.edAUTOSTOP.enabled = true;
+    p.edAUTOSTOPLen.enabled = true;
+    showDriveHint(p, "АВАРИЯ: пресс возвращается. Для продолжения примите программу заново");
 }
 
 void btPUMPClick(Station& station) {

@@ -162,6 +162,11 @@ void arm(Station& station, long area) {
         c->enabled = false;
     }
     p.btFREEclear.enabled = true;
+    // An armed programme owns the chart: no file is opened over it, and the run before it,
+    // no longer shown, is not saved from here.
+    p.btLoadFromFile.enabled = false;
+    p.btSaveToFile.enabled = false;
+    p.lbDriveHint.visible = false;  // what Start waited for is done
     st.procedure.specimenArea = area < 1 ? 0.0 : static_cast<double>(area);
 }
 
@@ -318,6 +323,8 @@ void btFREEclearClick(Station& station) {
     }
     p.btFREEclear.enabled = false;
     p.btPrintFile.enabled = false;
+    p.btSaveToFile.enabled = false;  // the run is cleared: nothing to save
+    p.btLoadFromFile.enabled = true;
 
     chartResetToForceDeformation(station);
 
@@ -339,6 +346,15 @@ void btFREEclearClick(Station& station) {
 
     st.run.specimenBroken = false;
     st.run.testComplete = false;
+}
+
+void freeLoadingAfterEmergency(Station& station) {
+    Panel& p = station.panel;
+    for (Control* c : {&p.btFREEnew, &p.btFREEsimple, &p.btFREEcycle, &p.btFREEhand, &p.panelFreeSimple,
+                       &p.panelFreeCycle, &p.btLoadFromFile}) {
+        c->enabled = true;
+    }
+    p.btSaveToFile.enabled = station.state.measure.sampleCount > 0;
 }
 
 void freeLoadingStep(Station& station) {

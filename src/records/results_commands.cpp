@@ -148,19 +148,18 @@ void openResultsFile(Station& station) {
     }
     const auto* data = reinterpret_cast<const std::uint8_t*>(read.bytes.data());
     const ParsedResultsFile parsed = parseResultsFile({data, read.bytes.size()});
-    Panel& p = station.panel;
-    StationState& st = station.state;
-    if (parsed.problem == ResultsFileProblem::None || parsed.problem == ResultsFileProblem::WrongFormat) {
-        // The header is taken before the format check, as the printout shows it either way.
-        st.records.resultsHeader = parsed.header;
-        p.edFREEsize.text = std::to_string(parsed.header.area());
-        p.edFREEmarka.text = parsed.header.marking();
-    }
     if (parsed.problem != ResultsFileProblem::None) {
+        // A refused file changes nothing: its area and marking would be taken by the next
+        // Accept and printed under another run's chart.
         platform.errorBeep();
         platform.warningBox(refusalText(parsed.problem, *path));
         return;
     }
+    Panel& p = station.panel;
+    StationState& st = station.state;
+    st.records.resultsHeader = parsed.header;
+    p.edFREEsize.text = std::to_string(parsed.header.area());
+    p.edFREEmarka.text = parsed.header.marking();
     showOpenedPoints(station, parsed);
     st.run.testRunning = false;
     p.btFREEnew.enabled = false;
