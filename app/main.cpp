@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 
 #include "main_form.h"
+#include "termination_signals.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     }
 
     app::TMainForm form;
+    app::closeOnTerminationSignals(form);
     form.show();
     return QApplication::exec();
 }

@@ -166,8 +166,25 @@ void TMainForm::applyPanel() {
     }
 }
 
+void TMainForm::closeOnTermination() {
+    terminating_ = true;
+    close();
+}
+
 void TMainForm::closeEvent(QCloseEvent* event) {
+    if (closing_) {
+        event->ignore();  // a close already waits for the operator or the press
+        return;
+    }
     if (!closed_) {
+        closing_ = true;
+        const bool mayClose = station::prepareClose(station_, !terminating_);
+        closing_ = false;
+        if (!mayClose) {
+            event->ignore();
+            applyPanel();
+            return;
+        }
         closed_ = true;
         hide();
         notesForm_->hide();

@@ -44,6 +44,12 @@ public:
     void onDisplayTick();
     void onTrainingTick();
 
+    // Closes the window as a termination signal asks: without a question, and with the
+    // press returned first if it works.
+    void closeOnTermination();
+    // The close sequence has run.
+    bool closed() const { return closed_; }
+
     // The image a drive button was given at start ("play1" ... "down2"); null when the
     // file could not be read.
     QPixmap glyph(const QString& name) const;
@@ -79,6 +85,8 @@ private:
     std::array<QPixmap, 10> glyphs_;
     std::unique_ptr<TnoteForm> notesForm_;
     bool closed_ = false;
+    bool closing_ = false;      // a close is being prepared (the question or the return)
+    bool terminating_ = false;  // the close cannot be refused
 };
 
 }  // namespace app

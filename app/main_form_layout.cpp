@@ -450,6 +450,12 @@ QGroupBox* TMainForm::buildControlColumn() {
         ++col;
     }
     column->addLayout(drive);
+    // What the press waits for, when Start cannot act (after an emergency, say).
+    auto* hint = makeCaption(QString(), box, QStringLiteral("lbDriveHint"));
+    hint->setWordWrap(true);
+    hint->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    hint->setVisible(false);
+    column->addWidget(hint);
 
     // Emergency and pump.
     auto* safety = new QHBoxLayout;

@@ -7,6 +7,7 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QThread>
 #include <algorithm>
@@ -83,6 +84,15 @@ bool QtPlatform::confirmBox(const std::string& text) {
                     QMessageBox::Ok | QMessageBox::Cancel, mainWindow_);
     box.setDefaultButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
+}
+
+bool QtPlatform::questionBox(const std::string& text) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral(" Внимание: "), QString::fromStdString(text),
+                    QMessageBox::Yes | QMessageBox::No, mainWindow_);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 std::filesystem::path QtPlatform::programFolder() const {

@@ -52,6 +52,7 @@ public:
     void questionBeep() override;
     void warningBox(const std::string& text) override;
     bool confirmBox(const std::string& text) override;
+    bool questionBox(const std::string& text) override;
 
     std::filesystem::path programFolder() const override;
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -37,7 +38,19 @@ public:
     void wait(int milliseconds) override {
         recordCall("wait " + std::to_string(milliseconds));
         SimulatedPlatform::wait(milliseconds);
+        // The port's worker exchanges while the main thread waits; a drive command it
+        // takes is recorded with its mode.
+        if (exchangeFor != nullptr && serialExchangeEnabled()) {
+            if (composeRequest(*exchangeFor).subCommand() == kDriveCommand) {
+                recordCall("drive mode " + std::to_string(exchangeFor->state.link.controlWord[cw::kMode]));
+            }
+        }
     }
+    void questionBeep() override {
+        recordCall("questionBeep");
+        SimulatedPlatform::questionBeep();
+    }
+    Station* exchangeFor = nullptr;
     void processPendingEvents() override {
         recordCall("events");
         SimulatedPlatform::processPendingEvents();
@@ -420,4 +433,68 @@ TEST_F(Lifecycle, ASettingsFileThatCannotBeSavedIsReportedAtClose) {
     EXPECT_EQ(platform.errorBeeps(), 1);
     const auto& calls = platform.calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "destroyTimer training"), calls.end()) << "the close goes on";
+}
+
+// Closing while the press works: the operator is asked, and on "yes" (or on a termination
+// signal, without asking) the return reaches the controller before the exchange stops.
+TEST_F(Lifecycle, ClosingWhileThePressWorksReturnsItBeforeTheExchangeStops) {
+    struct Case {
+        const char* name;
+        const char* drive;       // the drive button down when the window closes
+        std::int16_t forceCode;  // of the last measurement
+        bool operatorMayRefuse;
+        bool answer;
+        bool asked;
+        bool closes;
+        bool returnSent;
+    };
+    const Case cases[] = {
+        {"at rest", "btBack", 3000, true, true, false, true, false},
+        {"stopped without load", "btStop", 20, true, true, false, true, false},
+        {"start, operator says no", "btPlay", 3000, true, false, true, false, false},
+        {"start, operator says yes", "btPlay", 3000, true, true, true, true, true},
+        {"stopped under load", "btStop", 3000, true, true, true, true, true},
+        {"start, termination signal", "btPlay", 3000, false, false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingPlatform platform;
+        platform.setProgramFolder(folder_);
+        auto station = std::make_unique<Station>(platform);
+        startStation(*station);
+        platform.exchangeFor = station.get();
+        platform.wait(50);  // the start-up's return has gone out
+        Panel& panel = station->panel;
+        station->state.run.testRunning = true;
+        station->state.run.freeProgram = FreeProgram::Hand;
+        if (std::string(c.drive) != "btBack") {
+            panel.btBack.down = false;
+            station->state.display.backLatch = false;
+            performAction(*station, c.drive);
+            platform.wait(50);  // the drive state has gone out
+        }
+        writeI16(station->state.measure.measurement, meas::kForce, c.forceCode);
+        platform.setConfirmAnswer(c.answer);
+        const std::size_t before = platform.calls().size();
+
+        const bool closes = prepareClose(*station, c.operatorMayRefuse);
+        EXPECT_EQ(closes, c.closes);
+        EXPECT_EQ(platform.confirmations().size(), c.asked ? 1u : 0u);
+        if (!closes) {
+            EXPECT_TRUE(panel.btPlay.down) << "a refused close changed the drive";
+            EXPECT_EQ(std::vector<std::string>(platform.calls().begin() + static_cast<long>(before), platform.calls().end()),
+                      std::vector<std::string>{"questionBeep"});
+            continue;
+        }
+        closeStation(*station);
+        const std::vector<std::string> calls(platform.calls().begin() + static_cast<long>(before), platform.calls().end());
+        const auto sent = std::find(calls.begin(), calls.end(), "drive mode 34");
+        const auto off = std::find(calls.begin(), calls.end(), "exchange off");
+        ASSERT_NE(off, calls.end());
+        EXPECT_EQ(sent != calls.end(), c.returnSent);
+        if (c.returnSent) {
+            EXPECT_LT(sent - calls.begin(), off - calls.begin()) << "the return went out after the exchange stopped";
+            EXPECT_TRUE(panel.btBack.down);
+        }
+    }
 }

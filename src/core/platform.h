@@ -29,6 +29,8 @@ public:
     virtual void warningBox(const std::string& text) = 0;
     // A modal confirmation with OK and Cancel; true when OK closed it.
     virtual bool confirmBox(const std::string& text) = 0;
+    // A modal question with Yes and No (No the default); true when Yes closed it.
+    virtual bool questionBox(const std::string& text) = 0;
 
     // ---- Main window: start-up, close, menu and key commands ----
 

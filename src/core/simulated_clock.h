@@ -32,6 +32,8 @@ public:
         confirmations_.push_back(text);
         return confirmAnswer_;
     }
+    // Questions share the confirmations' record and answer.
+    bool questionBox(const std::string& text) override { return confirmBox(text); }
 
     std::uint64_t elapsedMs() const { return elapsedMs_; }
     void advanceTo(std::uint64_t elapsedMs);

@@ -14,6 +14,13 @@ using Journal = Platform::Journal;
 
 constexpr const char* kJournalErrorLine = "   Ошибка отрытия базы данных ! ";
 
+constexpr const char* kCloseWhileWorkingQuestion =
+    " Пресс в работе ! \n\nВернуть пресс в исходное положение и закрыть программу? ";
+// A force above this many codes counts as a load on the specimen (the contact level).
+constexpr std::int32_t kLoadedForceCodes = 64;
+// How long a close waits for the exchange to take the return.
+constexpr int kLongestReturnWaitMs = 2000;
+
 void openJournal(Platform& platform, Journal journal, const char* missingFileLine) {
     if (!platform.openJournal(journal)) {
         platform.errorBeep();
@@ -94,6 +101,38 @@ void startStation(Station& station) {
     st.link.pendingDriveCommand = true;
 
     tabFreeShow(station);
+}
+
+bool pressNeedsReturnBeforeClose(const Station& station) {
+    const Panel& p = station.panel;
+    if (p.btPlay.down) {
+        return true;
+    }
+    // A force above the contact level is a load on the specimen.
+    return p.btStop.down && readI16(station.state.measure.measurement, meas::kForce) > kLoadedForceCodes;
+}
+
+bool prepareClose(Station& station, bool operatorMayRefuse) {
+    if (!pressNeedsReturnBeforeClose(station)) {
+        return true;
+    }
+    Platform& platform = station.platform;
+    if (operatorMayRefuse) {
+        platform.questionBeep();
+        if (!platform.questionBox(kCloseWhileWorkingQuestion)) {
+            return false;
+        }
+    }
+    performAction(station, &Panel::btBack);
+    // The return goes out with the next exchange; once it has been taken, one more pass
+    // lets the port hand it to the line before the exchange is switched off.
+    for (int waited = 0; station.state.link.pendingDriveCommand && waited < kLongestReturnWaitMs; waited += 50) {
+        platform.wait(50);
+        platform.processPendingEvents();
+    }
+    platform.wait(50);
+    platform.processPendingEvents();
+    return true;
 }
 
 void closeStation(Station& station) {

@@ -12,6 +12,18 @@ namespace station {
 // free-loading tab, the tab the window shows first.
 void startStation(Station& station);
 
+// Whether the press would be left working if the program closed now: the drive is in
+// Start, or in Stop with a load on the specimen.
+bool pressNeedsReturnBeforeClose(const Station& station);
+
+// Runs from the main window's close event, before anything else. At rest it does nothing
+// and the window closes. With the press working it first asks the operator (unless the
+// close cannot be refused, as on a termination signal); on "no" it returns false and the
+// window stays open. Otherwise it performs Return and waits, keeping the exchange turning,
+// until the exchange has carried the return to the controller (or, with no link to carry
+// it, for at most two seconds), so the press is not left loading with nobody watching.
+bool prepareClose(Station& station, bool operatorMayRefuse);
+
 // Runs from the main window's close event, after the window is hidden.
 void closeStation(Station& station);
 

@@ -2,6 +2,7 @@
 // Answers every modal box that opens while it lives (message boxes with OK, the about box
 // with a click on it), remembering what it saw, so that a window test never blocks on one.
 #include <QApplication>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -19,7 +20,12 @@ public:
             QWidget* modal = QApplication::activeModalWidget();
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 texts.push_back(box->text());
-                box->accept();
+                if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+                    // A question: answered as the test says.
+                    (answerYes ? yes : box->button(QMessageBox::No))->click();
+                } else {
+                    box->accept();
+                }
             } else if (auto* about = qobject_cast<app::TFormAbout*>(modal)) {
                 aboutTitle = about->windowTitle();
                 aboutFixed = about->minimumSize() == about->maximumSize();
@@ -29,6 +35,7 @@ public:
         timer_.start();
     }
     std::vector<QString> texts;
+    bool answerYes = true;  // the answer to a question with Yes and No
     QString aboutTitle;
     bool aboutFixed = false;
 

@@ -2,6 +2,7 @@
 // the real main window (offscreen), its port object and worker, and tools/press-sim
 // answering with the training model.
 #include <fcntl.h>
+#include <csignal>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "main_form.h"
 #include "modal_answerer.h"
 #include "program_folder.h"
+#include "termination_signals.h"
 
 namespace {
 
@@ -274,4 +276,59 @@ TEST(SerialPortSelection, APortThatCannotBeOpenedIsReportedAndCom4OpensNothing) 
         EXPECT_FALSE(text.contains(QStringLiteral("порт связи"))) << text.toStdString();
     }
     form->close();
+}
+
+namespace {
+
+// The requests after the first start the simulator received: the drive modes, in order.
+std::vector<int> driveModesAfterStart(PressSimulator& sim) {
+    std::vector<int> modes;
+    bool started = false;
+    for (const auto& r : sim.requests()) {
+        if (r.bytes.size() == 13 && r.bytes[0] == 0x70) {
+            started = started || r.bytes[1] == 17;
+            if (started) modes.push_back(r.bytes[1]);
+        }
+    }
+    return modes;
+}
+
+}  // namespace
+
+TEST_F(SerialLinkTest, ClosingDuringALoadingAsksAndReturnsThePressBeforeThePortCloses) {
+    startProgram();
+    ASSERT_TRUE(waitFor([&] { return linkUp(); }, 3000));
+    startHandRun();
+    ASSERT_TRUE(waitFor([&] { return !driveModesAfterStart(sim).empty(); }, 2000));
+
+    modals.answerYes = false;
+    form->close();
+    EXPECT_FALSE(form->closed()) << "the operator said no";
+    EXPECT_TRUE(station().panel.btPlay.down);
+    ASSERT_FALSE(modals.texts.empty());
+    EXPECT_TRUE(modals.texts.back().contains(QStringLiteral("Пресс в работе")));
+    QTest::qWait(300);
+    EXPECT_EQ(driveModesAfterStart(sim).back(), 17) << "a refused close sent something";
+
+    modals.answerYes = true;
+    form->close();
+    ASSERT_TRUE(form->closed());
+    // Everything the simulator received arrived before the port closed.
+    QTest::qWait(200);
+    EXPECT_EQ(driveModesAfterStart(sim).back(), 34) << "the press was left loading";
+}
+
+TEST_F(SerialLinkTest, ATerminationSignalReturnsThePressWithoutAsking) {
+    startProgram();
+    app::closeOnTerminationSignals(*form);
+    ASSERT_TRUE(waitFor([&] { return linkUp(); }, 3000));
+    startHandRun();
+    ASSERT_TRUE(waitFor([&] { return !driveModesAfterStart(sim).empty(); }, 2000));
+    const std::size_t boxesBefore = modals.texts.size();
+
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return form->closed(); }, 5000));
+    EXPECT_EQ(modals.texts.size(), boxesBefore) << "a termination asked a question";
+    QTest::qWait(200);
+    EXPECT_EQ(driveModesAfterStart(sim).back(), 34) << "the press was left loading";
 }
