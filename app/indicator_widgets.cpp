@@ -1,12 +1,42 @@
 #include "indicator_widgets.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QPalette>
+#include <QResizeEvent>
+
+#include <algorithm>
 
 namespace app {
 
-QLabel* makeIndicator(const QString& name, int pointSize, const QColor& foreground, QWidget* parent) {
-    auto* label = new QLabel(parent);
+namespace {
+
+class FittingIndicator : public QLabel {
+public:
+    FittingIndicator(int pointSize, QString widestText, QWidget* parent)
+        : QLabel(parent), largest_(pointSize), widestText_(std::move(widestText)) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        const int room = contentsRect().width() - 2;
+        QFont face = font();
+        int size = largest_;
+        for (; size > 7; --size) {
+            face.setPointSize(size);
+            if (QFontMetrics(face).horizontalAdvance(widestText_) <= room) break;
+        }
+        if (face.pointSize() != font().pointSize()) {
+            setFont(face);
+        }
+    }
+
+private:
+    int largest_;
+    QString widestText_;
+};
+
+void styleIndicator(QLabel* label, const QString& name, int pointSize, const QColor& foreground) {
     label->setObjectName(name);
     QFont font(QStringLiteral("DejaVu Sans Mono"), pointSize, QFont::Bold);
     font.setStyleHint(QFont::Monospace);
@@ -20,6 +50,20 @@ QLabel* makeIndicator(const QString& name, int pointSize, const QColor& foregrou
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label->setLineWidth(2);
     label->setContentsMargins(4, 0, 6, 0);
+}
+
+}  // namespace
+
+QLabel* makeIndicator(const QString& name, int pointSize, const QColor& foreground, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    styleIndicator(label, name, pointSize, foreground);
+    return label;
+}
+
+QLabel* makeFittingIndicator(const QString& name, int pointSize, const QString& widestText, const QColor& foreground,
+                             QWidget* parent) {
+    auto* label = new FittingIndicator(pointSize, widestText, parent);
+    styleIndicator(label, name, pointSize, foreground);
     return label;
 }
 

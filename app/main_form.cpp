@@ -91,11 +91,7 @@ TMainForm::TMainForm(const QString& programDir, QWidget* parent)
     });
     loadGlyphs();
 
-    // Centre on the screen the window opens on.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - rect().center());
-    }
+    placeOnScreen();
     applyPanel();
     station::startStation(station_);
     // The notes window comes right after the main window, hidden, over its top-left corner.
@@ -111,6 +107,24 @@ TMainForm::~TMainForm() {
     // Without a close the port's worker may still hand replies to this window: stop it first.
     platform_.destroySerialPort();
     stopTimers();
+}
+
+void TMainForm::placeOnScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    // The window with its frame stays inside the screen's free area: no larger than it
+    // (down to the window's own minimum), centred, and never with a corner off the screen.
+    const QRect area = screen->availableGeometry();
+    constexpr int kFrameAllowance = 40;  // title bar and borders, before the frame exists
+    const QSize room(area.width() - 8, area.height() - kFrameAllowance);
+    resize(size().boundedTo(room).expandedTo(minimumSizeHint()));
+    QRect placed(QPoint(0, 0), size() + QSize(8, kFrameAllowance));
+    placed.moveCenter(area.center());
+    placed.moveLeft(std::max(placed.left(), area.left()));
+    placed.moveTop(std::max(placed.top(), area.top()));
+    move(placed.topLeft());
 }
 
 void TMainForm::loadGlyphs() {

@@ -74,6 +74,8 @@ private:
     void buildStatusBar();
     void loadGlyphs();
     void stopTimers();
+    // Sizes and places the window inside the primary screen's free area.
+    void placeOnScreen();
 
     QString programDir_;
     QtPlatform platform_;

@@ -11,7 +11,9 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -81,6 +83,20 @@ QIcon emergencyIcon() {
     return QIcon(pixmap);
 }
 
+// A tab page whose content scrolls when the window is too low or narrow for it; returns
+// the widget to lay the content out on. The page itself stays the tab strip's page.
+QWidget* scrollingContent(QWidget* page) {
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(page);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget(scroll);
+    scroll->setWidget(content);
+    pageLayout->addWidget(scroll);
+    return content;
+}
+
 QLabel* unitCaption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text) + 4);
@@ -111,8 +127,9 @@ void TMainForm::buildWindow() {
 
     buildMenu();
     buildStatusBar();
-    setMinimumSize(1240, 740);
-    resize(1280, 800);
+    // The window fits the smallest laboratory screen, 1024 × 768; where there is room it
+    // opens larger (the constructor keeps it inside the screen).
+    resize(1400, 900);
 }
 
 QWidget* TMainForm::buildIndicators() {
@@ -141,25 +158,36 @@ QWidget* TMainForm::buildIndicators() {
         captionFont.setBold(true);
         caption->setFont(captionFont);
         grid->addWidget(caption, 0, column, 1, 2);
-        QLabel* value = makeIndicator(QString::fromLatin1(ch.value), 26, kIndicatorYellow, box);
+        // The three indicators share the row's width equally; their face shrinks to fit it.
+        QLabel* value = makeFittingIndicator(QString::fromLatin1(ch.value), 26, QStringLiteral(" -0000.000"),
+                                             kIndicatorYellow, box);
         value->setText(QStringLiteral("   0.000"));
-        value->setMinimumSize(value->fontMetrics().horizontalAdvance(QStringLiteral(" -0000.000")) + 14, 52);
+        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        value->setMinimumSize(130, 52);
+        value->setFixedHeight(52);
         grid->addWidget(value, 1, column, 1, 2);
-        QLabel* rate = makeIndicator(QString::fromLatin1(ch.rate), 12, kRateSilver, box);
+        grid->setColumnStretch(column, 1);
+        QLabel* rate = makeFittingIndicator(QString::fromLatin1(ch.rate), 12, QStringLiteral(" -0000.00"), kRateSilver, box);
         rate->setText(QStringLiteral("    0.00"));
-        rate->setMinimumSize(rate->fontMetrics().horizontalAdvance(QStringLiteral(" -00000.00")) + 10, 24);
-        grid->addWidget(rate, 2, column, Qt::AlignLeft);
+        rate->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        rate->setMinimumSize(84, 24);
+        rate->setFixedHeight(24);
+        grid->addWidget(rate, 2, column);
         grid->addWidget(unitCaption(QString::fromUtf8(ch.rateUnit), box), 2, column + 1, Qt::AlignLeft);
         column += 2;
         if (column == 2) {
-            // The force warning bar stands beside the force indicator, the linearization
-            // mark under it.
+            // The force warning bar stands beside the force indicator; the linearization
+            // mark sits at the right end of the force caption, its place kept while it is
+            // hidden, so showing it moves nothing.
             auto* warn = makeLamp(QStringLiteral("ForceWrn"), 10, 52, box);
             warn->setToolTip(QStringLiteral("предупреждение: 90 % авто-стопа по нагрузке"));
             grid->addWidget(warn, 1, column);
             auto* lin = makeCaption(QStringLiteral("лин."), box, QStringLiteral("lbLinEN"));
             lin->setStyleSheet(QStringLiteral("color: #0000c0; font-weight: bold;"));
-            grid->addWidget(lin, 0, column, 1, 1, Qt::AlignLeft);
+            QSizePolicy keepPlace = lin->sizePolicy();
+            keepPlace.setRetainSizeWhenHidden(true);
+            lin->setSizePolicy(keepPlace);
+            grid->addWidget(lin, 0, column - 1, 1, 1, Qt::AlignRight);
             column += 1;
         }
     }
@@ -182,16 +210,15 @@ QWidget* TMainForm::buildIndicators() {
         bold.setBold(true);
         caption->setFont(bold);
         maxima->addWidget(caption, row, 0, Qt::AlignRight);
-        QLabel* value = makeIndicator(QString::fromLatin1(m.name), 12, kIndicatorYellow, box);
+        QLabel* value = makeIndicator(QString::fromLatin1(m.name), 11, kIndicatorYellow, box);
         value->setText(QStringLiteral("0"));
-        value->setMinimumSize(value->fontMetrics().horizontalAdvance(QStringLiteral("-00000.000")) + 12, 24);
+        value->setFixedSize(value->fontMetrics().horizontalAdvance(QStringLiteral("-00000.000")) + 14, 24);
         maxima->addWidget(value, row, 1);
         maxima->addWidget(unitCaption(QString::fromUtf8(m.unit), box), row, 2);
         ++row;
     }
     box->findChild<QLabel*>(QStringLiteral("stCurrR"))->setToolTip(QStringLiteral("Н/мм.кв"));
     grid->addLayout(maxima, 0, column, 3, 1, Qt::AlignVCenter);
-    grid->setColumnStretch(column + 1, 1);
 
     // The four message plates in one strip under the indicators.
     auto* plates = new QHBoxLayout;
@@ -207,7 +234,14 @@ QWidget* TMainForm::buildIndicators() {
 QWidget* TMainForm::buildModeTabs() {
     auto* tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("pcMode"));
-    tabs->setFixedWidth(400);
+    // The pages give way on a small screen: narrower, and their content scrolls.
+    tabs->setMinimumWidth(282);
+    tabs->setMaximumWidth(400);
+    tabs->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    // The three tab captions fit the narrowest page in a condensed face, without arrows.
+    tabs->tabBar()->setFont(QFont(QStringLiteral("DejaVu Sans Condensed"), 9));
+    tabs->setUsesScrollButtons(false);
+    tabs->setElideMode(Qt::ElideNone);
     tabs->addTab(buildGostTab(), QStringLiteral("ГОСТ 10180"));
     tabs->addTab(buildG12801Tab(), QStringLiteral("ГОСТ 12801"));
     tabs->addTab(buildFreeTab(), QStringLiteral(" Произвольно"));
@@ -218,7 +252,7 @@ QWidget* TMainForm::buildModeTabs() {
 QWidget* TMainForm::buildFreeTab() {
     auto* tab = new QWidget;
     tab->setObjectName(QStringLiteral("tabFree"));
-    auto* column = new QVBoxLayout(tab);
+    auto* column = new QVBoxLayout(scrollingContent(tab));
     column->setContentsMargins(6, 8, 6, 6);
     column->setSpacing(6);
 
@@ -229,11 +263,11 @@ QWidget* TMainForm::buildFreeTab() {
     pg->addWidget(makeButton(QStringLiteral("btFREEsimple"), QStringLiteral("Нагрузить"), programmes, true), 0, 0);
     pg->addWidget(makeButton(QStringLiteral("btFREEcycle"), QStringLiteral("Цикл"), programmes, true), 0, 1);
     pg->addWidget(makeButton(QStringLiteral("btFREEhand"), QStringLiteral("Ручное управление"), programmes, true),
-                  0, 2);
+                  1, 0, 1, 2);
     auto* loopCaption = new QLabel(QStringLiteral("Обратная связь:"), programmes);
-    pg->addWidget(loopCaption, 1, 0);
-    pg->addWidget(makeButton(QStringLiteral("btLoopF"), QStringLiteral("ОС-F"), programmes, true), 1, 1);
-    pg->addWidget(makeButton(QStringLiteral("btLoopL"), QStringLiteral("ОС-L"), programmes, true), 1, 2);
+    pg->addWidget(loopCaption, 2, 0, 1, 2);
+    pg->addWidget(makeButton(QStringLiteral("btLoopF"), QStringLiteral("ОС-F"), programmes, true), 3, 0);
+    pg->addWidget(makeButton(QStringLiteral("btLoopL"), QStringLiteral("ОС-L"), programmes, true), 3, 1);
     column->addWidget(programmes);
 
     // "Нагрузить": load to a force, hold, return.
@@ -253,7 +287,7 @@ QWidget* TMainForm::buildFreeTab() {
     sg->addWidget(new QLabel(QStringLiteral("и вернуться в \"Исходное\"."), simple), 3, 0, 1, 3);
     auto* holdLeft = makeCaption(QStringLiteral("000 сек осталось"), simple, QStringLiteral("lbSimpleTime"));
     holdLeft->setStyleSheet(QStringLiteral("color: #e00000; font-weight: bold;"));
-    sg->addWidget(holdLeft, 3, 3, Qt::AlignRight);
+    sg->addWidget(holdLeft, 4, 0, 1, 3);
     sg->setColumnStretch(3, 1);
     column->addWidget(simple);
 
@@ -265,26 +299,30 @@ QWidget* TMainForm::buildFreeTab() {
     cg->addWidget(new QLabel(QStringLiteral("Нагружать   от "), cycle), 0, 0);
     cg->addWidget(makeEdit(QStringLiteral("edFreeCycleSetForceMin"), cycle, 56), 0, 1);
     cg->addWidget(unitCaption(QStringLiteral("кН"), cycle), 0, 2);
-    cg->addWidget(new QLabel(QStringLiteral("до "), cycle), 0, 3, Qt::AlignRight);
-    cg->addWidget(makeEdit(QStringLiteral("edFreeCycleSetForceMax"), cycle, 56), 0, 4);
-    cg->addWidget(unitCaption(QStringLiteral("кН"), cycle), 0, 5);
-    cg->addWidget(new QLabel(QStringLiteral("со скоростью "), cycle), 1, 0);
-    cg->addWidget(makeEdit(QStringLiteral("edFreeCycleSetSpeed"), cycle, 56), 1, 1);
-    cg->addWidget(unitCaption(QStringLiteral("кН/с"), cycle), 1, 2);
-    cg->addWidget(new QLabel(QStringLiteral("в течение "), cycle), 2, 0);
-    cg->addWidget(makeEdit(QStringLiteral("edFreeCycleCount"), cycle, 56), 2, 1);
-    cg->addWidget(unitCaption(QStringLiteral("циклов"), cycle), 2, 2, 1, 2);
-    cg->addWidget(makeCheck(QStringLiteral("checkFreeCyclePauseEn"), QStringLiteral("Площадка"), cycle), 3, 0);
-    cg->addWidget(makeEdit(QStringLiteral("edFreeCyclePauseTime"), cycle, 56), 3, 1);
-    cg->addWidget(unitCaption(QStringLiteral("сек."), cycle), 3, 2);
+    cg->addWidget(new QLabel(QStringLiteral("до "), cycle), 1, 0, Qt::AlignRight);
+    cg->addWidget(makeEdit(QStringLiteral("edFreeCycleSetForceMax"), cycle, 56), 1, 1);
+    cg->addWidget(unitCaption(QStringLiteral("кН"), cycle), 1, 2);
+    cg->addWidget(new QLabel(QStringLiteral("со скоростью "), cycle), 2, 0);
+    cg->addWidget(makeEdit(QStringLiteral("edFreeCycleSetSpeed"), cycle, 56), 2, 1);
+    cg->addWidget(unitCaption(QStringLiteral("кН/с"), cycle), 2, 2);
+    cg->addWidget(new QLabel(QStringLiteral("в течение "), cycle), 3, 0);
+    cg->addWidget(makeEdit(QStringLiteral("edFreeCycleCount"), cycle, 56), 3, 1);
+    cg->addWidget(unitCaption(QStringLiteral("циклов"), cycle), 3, 2);
+    cg->addWidget(makeCheck(QStringLiteral("checkFreeCyclePauseEn"), QStringLiteral("Площадка"), cycle), 4, 0);
+    cg->addWidget(makeEdit(QStringLiteral("edFreeCyclePauseTime"), cycle, 56), 4, 1);
+    cg->addWidget(unitCaption(QStringLiteral("сек."), cycle), 4, 2);
+    // Cycles still to run, while a cycle programme runs.
+    auto* remaining = new QHBoxLayout;
     auto* cyclesLeft = makeCaption(QStringLiteral("5"), cycle, QStringLiteral("lbCycle"));
     cyclesLeft->setStyleSheet(QStringLiteral("color: #e00000; font-weight: bold;"));
     cyclesLeft->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    cg->addWidget(cyclesLeft, 2, 4);
+    remaining->addWidget(cyclesLeft);
     auto* left = makeCaption(QStringLiteral("осталось"), cycle, QStringLiteral("lbOff"));
     left->setStyleSheet(QStringLiteral("color: #e00000;"));
-    cg->addWidget(left, 2, 5);
-    cg->setColumnStretch(6, 1);
+    remaining->addWidget(left);
+    remaining->addStretch(1);
+    cg->addLayout(remaining, 5, 0, 1, 3);
+    cg->setColumnStretch(3, 1);
     column->addWidget(cycle);
 
     // The specimen.
@@ -295,9 +333,12 @@ QWidget* TMainForm::buildFreeTab() {
     og->addWidget(makeEdit(QStringLiteral("edFREEsize"), specimen, 80), 0, 1, Qt::AlignLeft);
     og->addWidget(new QLabel(QStringLiteral("Маркировка"), specimen), 1, 0);
     auto* marking = makeEdit(QStringLiteral("edFREEmarka"), specimen, 220);
+    marking->setMinimumWidth(140);  // 20 characters; narrower where the page is narrow
+    marking->setMaximumWidth(220);
+    marking->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     marking->setAlignment(Qt::AlignLeft);
     marking->setMaxLength(20);
-    og->addWidget(marking, 1, 1);
+    og->addWidget(marking, 2, 0, 1, 3);
     og->setColumnStretch(2, 1);
     column->addWidget(specimen);
 
@@ -312,7 +353,7 @@ QWidget* TMainForm::buildFreeTab() {
 QWidget* TMainForm::buildGostTab() {
     auto* tab = new QWidget;
     tab->setObjectName(QStringLiteral("tabGost"));
-    auto* column = new QVBoxLayout(tab);
+    auto* column = new QVBoxLayout(scrollingContent(tab));
     column->setContentsMargins(6, 8, 6, 6);
     auto* set = new QGroupBox(QStringLiteral(" Образцы "), tab);
     set->setObjectName(QStringLiteral("gbGOSTset"));
@@ -342,7 +383,7 @@ QWidget* TMainForm::buildGostTab() {
 QWidget* TMainForm::buildG12801Tab() {
     auto* tab = new QWidget;
     tab->setObjectName(QStringLiteral("tabG12801"));
-    auto* column = new QVBoxLayout(tab);
+    auto* column = new QVBoxLayout(scrollingContent(tab));
     column->setContentsMargins(6, 8, 6, 6);
     auto* set = new QGroupBox(QStringLiteral(" Образцы "), tab);
     set->setObjectName(QStringLiteral("gbG12801set"));
@@ -370,7 +411,7 @@ QGroupBox* TMainForm::buildResults() {
     for (const auto& [name, text] : {std::pair{"btFT", "F( t )"}, std::pair{"btET", "D( t )"},
                                      std::pair{"btFE", "F( D )"}}) {
         auto* view = makeButton(QString::fromLatin1(name), QString::fromLatin1(text), free, true);
-        view->setMinimumWidth(64);
+        view->setMinimumWidth(44);
         top->addWidget(view);
     }
     top->addStretch(1);
@@ -383,14 +424,14 @@ QGroupBox* TMainForm::buildResults() {
     top->addWidget(makeButton(QStringLiteral("btPrintFile"), QStringLiteral("Печать"), free));
     fl->addLayout(top);
     chart_ = new ChartView(station_, free);
-    chart_->setMinimumSize(360, 260);
+    chart_->setMinimumSize(300, 220);
     fl->addWidget(chart_, 1);
     auto* bottom = new QHBoxLayout;
     for (const char* name : {"stX", "stY"}) {
         auto* readout = new QLabel(free);
         readout->setObjectName(QString::fromLatin1(name));
         readout->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        readout->setMinimumWidth(110);
+        readout->setMinimumWidth(80);
         readout->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 9));
         bottom->addWidget(readout);
     }
@@ -424,7 +465,7 @@ QGroupBox* TMainForm::buildResults() {
 QGroupBox* TMainForm::buildControlColumn() {
     auto* box = new QGroupBox(QStringLiteral(" управление "), this);
     box->setObjectName(QStringLiteral("gbControl"));
-    box->setFixedWidth(286);
+    box->setFixedWidth(276);
     auto* column = new QVBoxLayout(box);
     column->setSpacing(8);
 
@@ -501,6 +542,8 @@ QGroupBox* TMainForm::buildControlColumn() {
 QWidget* TMainForm::buildHandControl() {
     auto* panel = new QGroupBox(QStringLiteral("Ручное управление вектором скорости"));
     panel->setObjectName(QStringLiteral("panelHandControl"));
+    // A condensed face lets the whole title fit the narrow control column.
+    panel->setFont(QFont(QStringLiteral("DejaVu Sans Condensed"), 9));
     auto* g = new QGridLayout(panel);
     g->setVerticalSpacing(6);
     g->setHorizontalSpacing(8);
@@ -587,17 +630,21 @@ void TMainForm::buildStatusBar() {
     QFont small(QStringLiteral("DejaVu Sans Condensed"), 8);
     small.setStretch(QFont::SemiCondensed);
     bar->setFont(small);
+    // The panels share the bar in these proportions and give way together on a narrow
+    // window.
     const int widths[] = {120, 250, 220, 230, 200};
     const Qt::Alignment alignments[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignHCenter,
                                         Qt::AlignHCenter};
     for (std::size_t i = 0; i < statusPanels_.size(); ++i) {
         auto* label = new QLabel(bar);
         label->setObjectName(QStringLiteral("stBarPanel%1").arg(i));
-        label->setFixedWidth(widths[i]);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setMinimumWidth(widths[i] / 2);
+        label->setMaximumWidth(widths[i] * 2);
         label->setAlignment(alignments[i] | Qt::AlignVCenter);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setContentsMargins(3, 0, 3, 0);
-        bar->addWidget(label);
+        bar->addWidget(label, widths[i]);
         statusPanels_[i] = label;
     }
 }

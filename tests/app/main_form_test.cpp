@@ -193,13 +193,21 @@ TEST_F(MainFormTest, EnabledVisibleTextAndDownFollowThePanel) {
     EXPECT_EQ(accept->text(), QStringLiteral("Принять"));
 }
 
-TEST_F(MainFormTest, StatusBarPanelsHaveTheirWidthsAndTexts) {
-    const int widths[] = {120, 250, 220, 230, 200};
-    for (int i = 0; i < 5; ++i) {
-        auto* label = form->findChild<QLabel*>(QStringLiteral("stBarPanel%1").arg(i));
-        ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->maximumWidth(), widths[i]);
-        EXPECT_EQ(label->minimumWidth(), widths[i]);
+TEST_F(MainFormTest, StatusBarPanelsShareTheBarInTheirProportionsAndShowTheirTexts) {
+    const double widths[] = {120, 250, 220, 230, 200};
+    for (const QSize size : {QSize(1400, 900), QSize(1012, 700)}) {
+        form->resize(size);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        QTest::qWait(20);
+        const int first = form->findChild<QLabel*>(QStringLiteral("stBarPanel0"))->width();
+        ASSERT_GT(first, 0);
+        for (int i = 1; i < 5; ++i) {
+            auto* label = form->findChild<QLabel*>(QStringLiteral("stBarPanel%1").arg(i));
+            ASSERT_NE(label, nullptr);
+            EXPECT_NEAR(label->width() / static_cast<double>(first), widths[i] / widths[0], 0.15 * widths[i] / widths[0])
+                << i << " at " << size.width();
+        }
     }
     form->onDisplayTick();
     for (int i = 0; i < 9; ++i) {
