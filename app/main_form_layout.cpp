@@ -97,6 +97,15 @@ QWidget* scrollingContent(QWidget* page) {
     return content;
 }
 
+// "Принять" and "Сброс" under a page's scrolling content, always in sight.
+void addAcceptRow(QWidget* page, const char* acceptName, const char* resetName) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(6, 4, 6, 6);
+    row->addWidget(makeButton(QString::fromLatin1(acceptName), QStringLiteral("Принять"), page));
+    row->addWidget(makeButton(QString::fromLatin1(resetName), QStringLiteral("Сброс"), page));
+    static_cast<QVBoxLayout*>(page->layout())->addLayout(row);
+}
+
 QLabel* unitCaption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text) + 4);
@@ -342,11 +351,8 @@ QWidget* TMainForm::buildFreeTab() {
     og->setColumnStretch(2, 1);
     column->addWidget(specimen);
 
-    auto* accept = new QHBoxLayout;
-    accept->addWidget(makeButton(QStringLiteral("btFREEnew"), QStringLiteral("Принять"), tab));
-    accept->addWidget(makeButton(QStringLiteral("btFREEclear"), QStringLiteral("Сброс"), tab));
-    column->addLayout(accept);
     column->addStretch(1);
+    addAcceptRow(tab, "btFREEnew", "btFREEclear");
     return tab;
 }
 
@@ -372,11 +378,8 @@ QWidget* TMainForm::buildGostTab() {
     s->addWidget(new QLabel(QStringLiteral("Дата закладки"), series), 0, 0);
     s->addWidget(makeEdit(QStringLiteral("edGOSTdate"), series, 100), 0, 1, Qt::AlignLeft);
     column->addWidget(series);
-    auto* accept = new QHBoxLayout;
-    accept->addWidget(makeButton(QStringLiteral("btGOSTnew"), QStringLiteral("Принять"), tab));
-    accept->addWidget(makeButton(QStringLiteral("btGOSTclear"), QStringLiteral("Сброс"), tab));
-    column->addLayout(accept);
     column->addStretch(1);
+    addAcceptRow(tab, "btGOSTnew", "btGOSTclear");
     return tab;
 }
 
@@ -495,6 +498,12 @@ QGroupBox* TMainForm::buildControlColumn() {
     auto* hint = makeCaption(QString(), box, QStringLiteral("lbDriveHint"));
     hint->setWordWrap(true);
     hint->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    // Its place is kept while it is hidden, so the emergency button below never moves.
+    QSizePolicy keepPlace = hint->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    hint->setSizePolicy(keepPlace);
+    hint->setMinimumHeight(3 * hint->fontMetrics().lineSpacing());
+    hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     hint->setVisible(false);
     column->addWidget(hint);
 
