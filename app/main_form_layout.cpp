@@ -106,6 +106,25 @@ void addAcceptRow(QWidget* page, const char* acceptName, const char* resetName) 
     static_cast<QVBoxLayout*>(page->layout())->addLayout(row);
 }
 
+// A round lamp, grey for a button that is up and green for one that is down.
+QIcon pumpLampIcon() {
+    QIcon icon;
+    for (const auto& [state, face] : {std::pair{QIcon::Off, QColor(150, 150, 150)}, std::pair{QIcon::On, QColor(0, 200, 0)}}) {
+        QPixmap pixmap(14, 14);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(60, 60, 60), 1));
+        p.setBrush(face);
+        p.drawEllipse(QRectF(1, 1, 12, 12));
+        p.end();
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active}) {
+            icon.addPixmap(pixmap, mode, state);
+        }
+    }
+    return icon;
+}
+
 QLabel* unitCaption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text) + 4);
@@ -522,6 +541,10 @@ QGroupBox* TMainForm::buildControlColumn() {
     safety->addStretch(1);
     auto* pump = makeButton(QStringLiteral("btPUMP"), QStringLiteral("Насос"), box, true);
     pump->setMinimumSize(84, 36);
+    // The pump's state is a lamp on its button: green while the pump runs, grey when off.
+    pump->setIcon(pumpLampIcon());
+    pump->setIconSize(QSize(14, 14));
+    pump->setToolTip(QStringLiteral("Насос: зелёная лампа — включён, серая — выключен"));
     safety->addWidget(pump);
     column->addLayout(safety);
 

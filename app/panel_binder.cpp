@@ -388,11 +388,16 @@ void PanelBinder::applyColour(Binding& b, QWidget* widget, station::Colour colou
     QPalette palette = b.ownPalette;
     const QColor shade = colourOf(colour);
     if (b.kind == Kind::Edit) {
-        // A field's colour state is its background while it can be edited; a disabled field
-        // keeps the grey of a disabled field.
+        // A field's colour state is its background. A disabled field in its normal state
+        // keeps the grey of a disabled field; a tripped or over-limit field shows its colour
+        // also while it is disabled during a run, which is exactly when it trips.
         for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
             palette.setColor(group, QPalette::Base, shade);
             palette.setColor(group, QPalette::Text, Qt::black);
+        }
+        if (colour != station::Colour::White) {
+            palette.setColor(QPalette::Disabled, QPalette::Base, shade);
+            palette.setColor(QPalette::Disabled, QPalette::Text, QColor(48, 48, 48));
         }
     } else {
         palette.setColor(QPalette::Window, shade);

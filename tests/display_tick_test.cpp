@@ -4,6 +4,7 @@
 
 #include "core/actions.h"
 #include "core/simulated_clock.h"
+#include "link/exchange.h"
 
 using namespace station;
 
@@ -170,3 +171,48 @@ TEST_F(TickFixture, LostLinkBlinksAndTrainingLinkCounts) {
     EXPECT_EQ(panel2[5], "       НЕТ СВЯЗИ !!!    ");
     EXPECT_EQ(panel2[6], "");
 }
+
+TEST_F(TickFixture, RatesAndIndicatorsThatRoundToZeroShowNoSign) {
+    st.measure.forceRate = -0.004;
+    st.measure.displacementRate = -0.006;
+    st.measure.deformationRate = -0.0;
+    st.measure.displacement = -0.0004;
+    tick();
+    EXPECT_EQ(p.stSPEEDf.text, "    0.00");
+    EXPECT_EQ(p.stSPEEDl.text, "   -0.01");
+    EXPECT_EQ(p.stSPEEDe.text, "    0.00");
+    EXPECT_EQ(p.stLEN.text, "   0.000");
+}
+
+// After an auto-stop the operator returns the press while the force is still over the stop
+// level: the press goes on returning and only "в Исходное" is down.
+TEST_F(TickFixture, AnAutoStopDuringTheReturnLeavesOnlyReturnDown) {
+    st.run.testProgram = TestProgram::FreeLoading;
+    st.run.testRunning = true;
+    st.run.freeProgram = FreeProgram::Hand;
+    performAction(station, &Panel::btPlay);
+    tick();
+    st.measure.window5[MeasurementState::kForce].fill(28000);  // 267 kN, over 0.99 × 262
+    tick();
+    ASSERT_TRUE(p.btStop.down);
+    performAction(station, &Panel::btBack);
+    tick();
+    EXPECT_TRUE(p.btBack.down);
+    EXPECT_FALSE(p.btStop.down);
+    EXPECT_FALSE(p.btPlay.down);
+    EXPECT_EQ(p.edAUTOSTOP.colour, Colour::Yellow);
+    composeRequest(station);
+    EXPECT_EQ(st.link.controlWord[cw::kMode], kModeReturn);
+}
+
+TEST_F(TickFixture, ANewStartShowsNoMaximaOfTheRunBefore) {
+    st.run.testProgram = TestProgram::FreeLoading;
+    st.run.testRunning = true;
+    st.measure.forceMax = 50;
+    st.measure.deformationAtMax = 1.5;
+    performAction(station, &Panel::btPlay);
+    tick();
+    EXPECT_EQ(p.stFMAXind.text, "   0.000");
+    EXPECT_EQ(p.stDMAXind.text, "   0.000");
+}
+

@@ -303,6 +303,7 @@ TEST_F(ChartStation, ClearShowsTheEmptyForceDeformationViewAndZeroesTheMaxima) {
     m.deformationAtMax = 1;
     panel.stFMAXind.text = "  50.000";
     panel.stDMAXind.text = "   1.000";
+    panel.stCurrR.text = "   500.0";
 
     btClearClick(station);
     expectEmpty();
@@ -317,6 +318,7 @@ TEST_F(ChartStation, ClearShowsTheEmptyForceDeformationViewAndZeroesTheMaxima) {
     EXPECT_EQ(m.deformationAtMax, 0);
     EXPECT_EQ(panel.stFMAXind.text, "0");
     EXPECT_EQ(panel.stDMAXind.text, "0");
+    EXPECT_EQ(panel.stCurrR.text, "0");  // the three maxima clear together
 }
 
 TEST_F(ChartStation, ClearIsIgnoredDuringARunAndAfterACompletedTest) {

@@ -57,7 +57,19 @@ std::string formatWith(const char* format, T value) {
 
 }  // namespace
 
-std::string formatNumber(const char* format, double value) { return formatWith(format, value); }
+std::string formatNumber(const char* format, double value) {
+    std::string text = formatWith(format, value);
+    // A value that rounds to zero shows no sign: "-0.00" at rest would read as a movement.
+    const std::size_t minus = text.find('-');
+    if (minus != std::string::npos &&
+        text.find_first_of("123456789", minus) == std::string::npos && text.find_first_of("eEnNiI") == std::string::npos) {
+        text[minus] = ' ';
+        if (minus == 0 && format[0] != ' ') {
+            text.erase(0, 1);  // a format without a leading blank keeps its width without one
+        }
+    }
+    return text;
+}
 
 std::string formatInteger(const char* format, long value) { return formatWith(format, value); }
 

@@ -11,7 +11,8 @@ namespace station {
 // empty text, or one without digits, counts as 0.
 double readLenientDecimal(std::string_view text);
 
-// printf-style formatting with "." as the decimal point whatever the user's locale.
+// printf-style formatting with "." as the decimal point whatever the user's locale. A value
+// that rounds to zero is written without a sign ("0.00", not "-0.00").
 std::string formatNumber(const char* format, double value);
 std::string formatInteger(const char* format, long value);
 

@@ -49,8 +49,10 @@ void btClearClick(Station& station) {
     m.deformationAtMaxCode = 0;
     m.forceMax = 0;
     m.deformationAtMax = 0;
+    // The three maxima clear together.
     station.panel.stFMAXind.text = "0";
     station.panel.stDMAXind.text = "0";
+    station.panel.stCurrR.text = "0";
 }
 
 PointerShape chrtSignTracesMouseMove(Station& station, double x, double y) {

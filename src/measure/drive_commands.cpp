@@ -110,6 +110,17 @@ bool startAllowedByProgramme(Station& station) {
     return false;
 }
 
+// An auto-stop stops a loading press. A press already returning goes on returning, which
+// takes the load off faster than a stop, and Return stays the one drive button down.
+void stopUnlessReturning(StationState& st, Panel& p) {
+    if (p.btBack.down) {
+        return;
+    }
+    p.btPlay.down = false;
+    p.btStop.down = true;
+    st.link.pendingDriveCommand = true;
+}
+
 // Sets the hand speed shown, with the sign of the direction (a zero speed shows no sign).
 void showHandSpeed(Panel& p, double value) { p.stHandSpeed.text = formatNumber("%5.2f", value == 0 ? 0.0 : value); }
 
@@ -366,9 +377,7 @@ void autoStopLimits(Station& station) {
     const double b = st.drive.autoStopDeformation;
 
     if (force >= kForceStopShare * a && !p.btDown.down) {
-        p.btPlay.down = false;
-        p.btStop.down = true;
-        st.link.pendingDriveCommand = true;
+        stopUnlessReturning(st, p);
         p.edAUTOSTOP.colour = Colour::Yellow;
     } else {
         p.edAUTOSTOP.colour = Colour::White;
@@ -379,10 +388,8 @@ void autoStopLimits(Station& station) {
     }
     if (p.cbAutoStopLenEn.down) {
         if (deformation >= kDeformationStopShare * b && !p.btDown.down) {
-            p.btPlay.down = false;
             p.btPlay.visible = false;
-            p.btStop.down = true;
-            st.link.pendingDriveCommand = true;
+            stopUnlessReturning(st, p);
             p.edAUTOSTOPLen.colour = Colour::Yellow;
         } else {
             p.edAUTOSTOPLen.colour = Colour::White;

@@ -225,6 +225,9 @@ void resetOnStartPressed(StationState& st) {
     m.forceMaxCode = 0;
     m.forcePeakCode = 0;
     m.deformationAtMaxCode = 0;
+    // The maxima shown belong to the new run from its start, not from its contact.
+    m.forceMax = 0;
+    m.deformationAtMax = 0;
     m.deformationZeroSet = false;
     st.run.specimenBroken = false;
     st.run.testComplete = false;

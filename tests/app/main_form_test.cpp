@@ -144,12 +144,22 @@ TEST_F(MainFormTest, ColoursFollowThePanel) {
         form->applyPanel();
         EXPECT_EQ(autoStop->palette().color(QPalette::Base), c.shown);
     }
-    // A disabled field keeps the grey of a disabled field whatever its colour state.
+    // A disabled field in its normal state keeps the grey of a disabled field; tripped or
+    // over the limit it shows that colour while disabled too (it trips during a run).
     const QColor disabledGrey = QLineEdit().palette().color(QPalette::Disabled, QPalette::Base);
     panel().edAUTOSTOP.enabled = false;
-    panel().edAUTOSTOP.colour = Colour::Yellow;
+    panel().edAUTOSTOP.colour = Colour::White;
     form->applyPanel();
     EXPECT_EQ(autoStop->palette().color(QPalette::Disabled, QPalette::Base), disabledGrey);
+    for (const Case& c : {Case{Colour::Yellow, QColor(255, 255, 0)}, Case{Colour::Red, QColor(255, 0, 0)}}) {
+        panel().edAUTOSTOP.colour = c.colour;
+        form->applyPanel();
+        EXPECT_FALSE(autoStop->isEnabled());
+        EXPECT_EQ(autoStop->palette().color(QPalette::Disabled, QPalette::Base), c.shown);
+        // What the screen shows: the field's own pixels in its colour.
+        const QImage picture = autoStop->grab().toImage();
+        EXPECT_EQ(QColor(picture.pixel(picture.width() / 2, 3)), c.shown);
+    }
     for (const Case& c : {Case{Colour::Lime, QColor(0, 255, 0)}, Case{Colour::Silver, QColor(192, 192, 192)}}) {
         panel().ledRun.colour = c.colour;
         panel().stBreak.colour = c.colour;
@@ -337,6 +347,33 @@ TEST_F(MainFormTest, DriveButtonImagesFollowTheLatches) {
     widget<QAbstractButton>("btStop")->click();
     form->onDisplayTick();
     EXPECT_TRUE(shows(normal));
+}
+
+// After an auto-stop the operator returns the press while the force is still over the stop
+// level: only "в Исходное" shows its pressed image.
+TEST_F(MainFormTest, OnlyTheActiveDriveButtonLooksPressedAfterAnAutoStopAndReturn) {
+    widget<QAction>("mnModelMode")->trigger();
+    for (const char* name : {"btFREEhand", "btFREEnew", "btPlay", "btUp"}) {
+        widget<QAbstractButton>(name)->click();
+        form->onDisplayTick();
+        for (int i = 0; i < 5; ++i) {
+            form->onTrainingTick();
+        }
+    }
+    ASSERT_TRUE(panel().btPlay.down);
+    form->station().state.measure.window5[station::MeasurementState::kForce].fill(28000);  // 267 kN
+    form->onDisplayTick();
+    ASSERT_TRUE(panel().btStop.down);
+    widget<QAbstractButton>("btBack")->click();
+    form->onDisplayTick();
+    form->onDisplayTick();
+    const auto shows = [&](const char* button, const char* image) {
+        const QPixmap glyph = form->glyph(QString::fromLatin1(image));
+        return widget<QAbstractButton>(button)->icon().pixmap(glyph.size()).toImage() == glyph.toImage();
+    };
+    EXPECT_TRUE(shows("btBack", "back2"));
+    EXPECT_TRUE(shows("btStop", "stop1")) << "Стоп still looks pressed beside в Исходное";
+    EXPECT_TRUE(shows("btPlay", "play1"));
 }
 
 TEST_F(MainFormTest, ChartFollowsPointsViewsAndClearing) {
