@@ -8,8 +8,9 @@ namespace app {
 
 namespace {
 
+// The title lines in a face that reads easily at arm's length on the printed page.
 QFont titleFont() {
-    QFont font(QStringLiteral("Arial"), 8, QFont::Bold);
+    QFont font(QStringLiteral("Arial"), 11, QFont::Bold);
     font.setStyleHint(QFont::SansSerif);
     return font;
 }
@@ -25,6 +26,7 @@ void drawPage(QPainter& painter, const QRect& page, const std::vector<std::strin
         painter.drawText(lineArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QString::fromStdString(line));
         top += metrics.lineSpacing();
     }
+    top += metrics.lineSpacing() / 2;  // a little air between the title and the chart
     const QRect chartArea(page.left(), top, page.width(), page.bottom() - top + 1);
     if (paintChart && chartArea.height() > 0) {
         paintChart(painter, chartArea);

@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 
 #include "main_form.h"
+#include "russian_translations.h"
 #include "termination_signals.h"
 
 namespace {
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     (void)setpriority(PRIO_PROCESS, 0, -10);
 
     QApplication application(argc, argv);
+    app::installRussianTranslations(application);
     // The station formats numbers with printf and needs "." as the decimal point.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Tarvik Voziz v3.69D"));

@@ -81,13 +81,15 @@ TMainForm::TMainForm(const QString& programDir, QWidget* parent)
     binder_->setAfterCommand([this] { applyPanel(); });
     chart_->setAfterCommand([this] { applyPanel(); });
     platform_.setChartPainter([this](QPainter& painter, const QRect& area) {
-        // The chart keeps its on-screen proportions and is drawn sharp at the page's scale.
-        const int width = std::max(1, chart_->width());
-        const int height = std::max(1, chart_->height());
-        const double fit = std::min(area.width() / static_cast<double>(width), area.height() / static_cast<double>(height));
-        const QPixmap picture = chart_->toPixmap(width, height, std::clamp(fit, 1.0, 6.0));
-        const QSize shown(static_cast<int>(width * fit), static_cast<int>(height * fit));
-        painter.drawPixmap(QRect(area.topLeft(), shown), picture);
+        // The chart is laid out anew for the page: it fills the whole area below the title,
+        // with axis texts the size they have on the screen, and is drawn sharp at the
+        // page's resolution.
+        constexpr int kLogicalWidth = 1100;
+        const int logicalHeight =
+            std::max(1, static_cast<int>(kLogicalWidth * static_cast<double>(area.height()) / std::max(1, area.width())));
+        const double scale = std::clamp(area.width() / static_cast<double>(kLogicalWidth), 1.0, 8.0);
+        const QPixmap picture = chart_->toPixmap(kLogicalWidth, logicalHeight, scale);
+        painter.drawPixmap(area, picture);
     });
     loadGlyphs();
 

@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QPdfWriter>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinterInfo>
 #include <QPrinter>
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -232,23 +234,38 @@ void QtPlatform::printChart(const std::vector<std::string>& titleLines) {
         }
         return;
     }
+    const QString resultsFolder = QDir(programFolder_).filePath(QStringLiteral("DBCustom"));
     if (!printer_) {
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer_->setDocName(QStringLiteral("График"));
+        if (QPrinterInfo::availablePrinters().isEmpty()) {
+            // No printer here: the page goes to a PDF file in the results folder.
+            printer_->setOutputFileName(QDir(resultsFolder).filePath(QStringLiteral("График.pdf")));
+        }
     }
+    // "Print to File (PDF)" offers its file in the working folder: the results folder while
+    // the preview is open, as the results-file dialogs do, not the home folder.
+    const QString workingFolder = QDir::currentPath();
+    QDir::setCurrent(resultsFolder);
     QPrinter& printer = *printer_;
-    // The dialog shows the page as it prints, in landscape; the printer keeps its own
-    // orientation for whatever else prints on it.
+    // The preview shows the page as it prints, in landscape; from it the operator prints or
+    // saves a PDF. The printer keeps its own orientation for whatever else prints on it.
     const QPageLayout::Orientation before = printer.pageLayout().orientation();
     printer.setPageOrientation(QPageLayout::Landscape);
-    QPrintDialog dialog(&printer, mainWindow_);
-    dialog.setWindowTitle(QStringLiteral("Печать графика"));
-    // Besides the printers the dialog offers "Print to File (PDF)".
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-    if (dialog.exec() == QDialog::Accepted && !paintChartPage(printer, titleLines, paintChart_)) {
+    bool failed = false;
+    QPrintPreviewDialog preview(&printer, mainWindow_);
+    preview.setWindowTitle(QStringLiteral("Печать графика"));
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, [&](QPrinter* target) {
+        failed = !paintChartPage(*target, titleLines, paintChart_) || failed;
+    });
+    preview.resize(QSize(1000, 720).boundedTo(mainWindow_ != nullptr ? mainWindow_->size() : QSize(1000, 720)));
+    preview.exec();
+    if (failed) {
         errorBeep();
         warningBox(" Не удалось напечатать график ! ");
     }
     printer.setPageOrientation(before);
+    QDir::setCurrent(workingFolder);
 }
 
 bool QtPlatform::writeChartPdf(const QString& path, const std::vector<std::string>& titleLines) {

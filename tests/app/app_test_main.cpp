@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "russian_translations.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 // LeakSanitizer stops the whole process at exit to scan it, which fails now and then with
 // the toolkit's own threads still running. Leaks are checked in the station-logic tests;
@@ -17,6 +19,8 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
     }
     QApplication application(argc, argv);
+    // The window tests see the standard dialogs as the operator does, in Russian.
+    app::installRussianTranslations(application);
     std::setlocale(LC_NUMERIC, "C");
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

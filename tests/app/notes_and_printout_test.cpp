@@ -14,6 +14,7 @@
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -43,6 +44,7 @@ class DialogAnswerer {
 public:
     std::function<void(QFileDialog&)> fileDialog;
     std::function<void(QPrintDialog&)> printDialog;
+    std::function<void(QPrintPreviewDialog&)> previewDialog;
 
     DialogAnswerer() {
         timer_.setInterval(10);
@@ -52,6 +54,9 @@ public:
                 fileDialog(*files);
             } else if (auto* print = qobject_cast<QPrintDialog*>(modal); print != nullptr && printDialog) {
                 printDialog(*print);
+            } else if (auto* preview = qobject_cast<QPrintPreviewDialog*>(modal); preview != nullptr && previewDialog) {
+                auto handle = std::move(previewDialog);  // once: the print dialog opens over it
+                handle(*preview);
             }
         });
         timer_.start();
@@ -290,8 +295,43 @@ TEST_F(NotesAndPrintoutTest, ThePrintoutOfAnOpenedFileCarriesItsHeader) {
             .match(boxes);
     ASSERT_TRUE(word.hasMatch()) << boxes.toStdString();
     const double height = word.captured(2).toDouble() - word.captured(1).toDouble();
-    EXPECT_GT(height, 6.0);
-    EXPECT_LT(height, 11.0);
+    EXPECT_GT(height, 9.0);
+    EXPECT_LT(height, 15.0);
+
+    // The page as a picture at 100 %: the chart fills the printable width.
+    ASSERT_FALSE(runPoppler(QStringLiteral("pdftoppm"),
+                            {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
+                             QStringLiteral("-singlefile"), pdf, folder.filePath(QStringLiteral("page"))})
+                     .contains(QStringLiteral("Error")));
+    const QImage picture(folder.filePath(QStringLiteral("page.png")));
+    ASSERT_FALSE(picture.isNull());
+    // The bottom axis and the grid are the longest lines below the title.
+    int axis = 0;
+    for (int y = picture.height() / 4; y < picture.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < picture.width(); ++x) {
+            run = qGray(picture.pixel(x, y)) < 230 ? run + 1 : 0;
+            axis = std::max(axis, run);
+        }
+    }
+    EXPECT_GT(axis, picture.width() * 85 / 100) << "the chart's axis spans " << axis << " of " << picture.width() << " points";
+}
+
+TEST_F(NotesAndPrintoutTest, TheFileDialogsOverwriteQuestionSpeaksRussian) {
+    const QString existing = writeResultsFile(QStringLiteral("run.kvd"));
+    openResultsFile(existing);
+    panel().btSaveToFile.enabled = true;
+    form->applyPanel();
+    DialogAnswerer answerer;
+    answerer.fileDialog = [&](QFileDialog& dialog) {
+        answerer.fileDialog = nullptr;
+        if (auto* typed = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) typed->setText(existing);
+        QMetaObject::invokeMethod(&dialog, "accept");
+    };
+    const std::size_t before = modals.texts.size();
+    widget<QAbstractButton>("btSaveToFile")->click();
+    ASSERT_GT(modals.texts.size(), before) << "no overwrite question";
+    EXPECT_TRUE(modals.texts[before].contains(QStringLiteral("уже существует"))) << modals.texts[before].toStdString();
 }
 
 TEST_F(NotesAndPrintoutTest, APrintoutThatCannotBeWrittenIsReported) {
@@ -321,10 +361,29 @@ TEST_F(NotesAndPrintoutTest, ThePrintDialogWritesThePageToAPdfFileOfTheOperators
         const int toFile = printers->findText(QStringLiteral("PDF"), Qt::MatchContains);
         EXPECT_GE(toFile, 0);
         printers->setCurrentIndex(toFile);
+        // The file offered is in the results folder, in the dialog's own Russian.
+        EXPECT_TRUE(fileName->text().contains(QStringLiteral("/DBCustom/График"))) << fileName->text().toStdString();
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Печать"));
         fileName->setText(pdf);
         QMetaObject::invokeMethod(&dialog, "accept");
     };
+    // "Печать" opens the print preview; its print button opens the print dialog.
+    bool previewed = false;
+    answerer.previewDialog = [&](QPrintPreviewDialog& preview) {
+        previewed = true;
+        for (QAction* action : preview.findChildren<QAction*>()) {
+            if (action->text().contains(QStringLiteral("Печать"))) {
+                // Later, from the event loop: the print dialog it opens is answered by this
+                // same timer, which does not fire again while its handler runs.
+                QTimer::singleShot(0, action, &QAction::trigger);
+                return;
+            }
+        }
+        ADD_FAILURE() << "the preview has no print button";
+        preview.reject();
+    };
     widget<QAbstractButton>("btPrintFile")->click();
+    ASSERT_TRUE(previewed);
     ASSERT_TRUE(asked);
     ASSERT_TRUE(QFile::exists(pdf));
     EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("Площадь...450 мм.кв")));
