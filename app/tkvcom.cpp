@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include "event_pump.h"
 #include "link/reply_assembler.h"
 
 namespace app {
@@ -55,7 +56,7 @@ TKVCOM::~TKVCOM() {
     worker_.stopping = true;
     // The worker may be waiting for the main thread to run a handover: keep them running.
     while (!worker_.wait(10)) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        runPendingEvents(10);
     }
 }
 
@@ -68,7 +69,7 @@ void TKVCOM::waitKeepingEventsTurning(int milliseconds) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        runPendingEvents(5);
         QThread::msleep(2);
     }
 }
@@ -87,7 +88,7 @@ TKVCOM::PortCommand TKVCOM::runOnWorker(PortCommand command) {
                 return result;
             }
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        runPendingEvents(5);
         QThread::msleep(2);
     }
 }
