@@ -91,7 +91,7 @@ std::filesystem::path QtPlatform::programFolder() const {
 }
 
 void QtPlatform::createSerialPort() {
-    serialPort_ = std::make_unique<TKVCOM>(serialReply_, serialRequest_);
+    serialPort_ = std::make_unique<TKVCOM>(serialReply_, serialRequest_, serialLoss_);
 }
 
 void QtPlatform::destroySerialPort() {
