@@ -310,16 +310,21 @@ TEST_F(SerialLinkReplugTest, AnUnpluggedLineIsShownAndReopenedWhenItIsBackWithou
     ASSERT_TRUE(waitFor([&] { return portPanel() == "Порт COM1 - ОК"; }, 10000)) << portPanel();
     EXPECT_TRUE(form->platform().serialPort()->portOpen());
     ASSERT_TRUE(waitFor([&] { return linkUp(); }, 5000));
-    const int before = station().state.link.ioCount;
-    EXPECT_TRUE(waitFor([&] { return station().state.link.ioCount > before + 10; }, 5000));
-    EXPECT_TRUE(waitFor(
-        [&] {
-            const auto& requests = replacement->requests();
-            return std::any_of(requests.begin(), requests.end(),
-                               [](const auto& r) { return r.bytes.size() == 13 && r.bytes[0] == 0x70 && r.bytes[1] == 34; });
-        },
-        3000))
+    // The drive state goes out again (each drive reply puts the I/O count back to 0); once
+    // polls follow it the count only rises while replies come.
+    auto returnSentThenPolls = [&] {
+        const auto& requests = replacement->requests();
+        const auto lastDrive =
+            std::find_if(requests.rbegin(), requests.rend(), [](const auto& r) { return r.bytes.at(0) == 0x70; });
+        return lastDrive != requests.rend() && lastDrive->bytes.size() == 13 && lastDrive->bytes[1] == 34 &&
+               lastDrive - requests.rbegin() >= 5;
+    };
+    ASSERT_TRUE(waitFor(returnSentThenPolls, 5000))
         << "the return performed while the line was away did not reach the new press";
+    const int before = station().state.link.ioCount;
+    EXPECT_TRUE(waitFor([&] { return station().state.link.ioCount > before + 10; }, 5000))
+        << "I/O count " << before << " -> " << station().state.link.ioCount << ", watchdog "
+        << station().state.link.linkWatchdog << ", requests at the new press " << replacement->requests().size();
     for (const QString& text : modals.texts) {
         EXPECT_FALSE(text.contains(QStringLiteral("порт"))) << text.toStdString();
     }
