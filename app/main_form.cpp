@@ -14,6 +14,7 @@
 
 #include "chart_view.h"
 #include "link/exchange.h"
+#include "link/port_selection.h"
 #include "core/key_handler.h"
 #include "core/station_lifecycle.h"
 #include "link/training_mode.h"
@@ -74,6 +75,10 @@ TMainForm::TMainForm(const QString& programDir, QWidget* parent)
             const station::RequestFrame& request = station::composeRequest(station_);
             const auto bytes = request.view();
             return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+        },
+        [this] {
+            station::serialPortLost(station_);
+            applyPanel();
         });
     buildWindow();
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "about_form.h"
+#include "event_pump.h"
 #include "help_window.h"
 #include "thread_timer.h"
 
@@ -61,15 +62,15 @@ void QtPlatform::wait(int milliseconds) {
     // the main thread are served while the caller waits.
     QElapsedTimer waited;
     waited.start();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    runPendingEvents();
     while (waited.elapsed() < milliseconds) {
         const qint64 left = milliseconds - waited.elapsed();
         QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, 5)));
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        runPendingEvents();
     }
 }
 
-void QtPlatform::processPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void QtPlatform::processPendingEvents() { runPendingEvents(); }
 
 void QtPlatform::errorBeep() { QApplication::beep(); }
 
@@ -102,7 +103,7 @@ std::filesystem::path QtPlatform::programFolder() const {
 }
 
 void QtPlatform::createSerialPort() {
-    serialPort_ = std::make_unique<TKVCOM>(serialReply_, serialRequest_);
+    serialPort_ = std::make_unique<TKVCOM>(serialReply_, serialRequest_, serialLoss_);
 }
 
 void QtPlatform::destroySerialPort() {

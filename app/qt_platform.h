@@ -77,11 +77,13 @@ public:
     std::optional<std::filesystem::path> chooseFileToOpen(const FileDialogRequest& request) override;
     void printChart(const std::vector<std::string>& titleLines) override;
 
-    // What the serial port's worker hands to the main thread: each reply frame, and the
-    // taking of the next request.
-    void setSerialHandlers(TKVCOM::ReplyHandler onReply, TKVCOM::RequestSource takeRequest) {
+    // What the serial port's worker hands to the main thread: each reply frame, the taking
+    // of the next request, and the news that the open port's device went away.
+    void setSerialHandlers(TKVCOM::ReplyHandler onReply, TKVCOM::RequestSource takeRequest,
+                           TKVCOM::LossHandler onLoss) {
         serialReply_ = std::move(onReply);
         serialRequest_ = std::move(takeRequest);
+        serialLoss_ = std::move(onLoss);
     }
     // The port object while it exists.
     TKVCOM* serialPort() const { return serialPort_.get(); }
@@ -118,6 +120,7 @@ private:
     std::unique_ptr<TKVCOM> serialPort_;
     TKVCOM::ReplyHandler serialReply_;
     TKVCOM::RequestSource serialRequest_;
+    TKVCOM::LossHandler serialLoss_;
 };
 
 }  // namespace app

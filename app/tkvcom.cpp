@@ -4,9 +4,11 @@
 #include <QElapsedTimer>
 #include <QSerialPort>
 
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 
+#include "event_pump.h"
 #include "link/reply_assembler.h"
 
 namespace app {
@@ -42,10 +44,22 @@ void setTimeCritical(bool on) {
     (void)pthread_setschedparam(pthread_self(), on ? SCHED_RR : SCHED_OTHER, &param);
 }
 
+// True when the open port's line has been hung up. The kernel hangs up a USB adapter's line
+// when it is unplugged, and a pseudo-terminal's when its other end closes; reads then only
+// see the end of the data, so the hang-up (or a write that fails) is what tells.
+bool lineHungUp(const QSerialPort& port) {
+    pollfd line{static_cast<int>(port.handle()), 0, 0};
+    return ::poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 }  // namespace
 
-TKVCOM::TKVCOM(ReplyHandler onReply, RequestSource takeRequest, QObject* parent)
-    : QObject(parent), onReply_(std::move(onReply)), takeRequest_(std::move(takeRequest)), worker_(*this) {
+TKVCOM::TKVCOM(ReplyHandler onReply, RequestSource takeRequest, LossHandler onLoss, QObject* parent)
+    : QObject(parent),
+      onReply_(std::move(onReply)),
+      takeRequest_(std::move(takeRequest)),
+      onLoss_(std::move(onLoss)),
+      worker_(*this) {
     worker_.start();
 }
 
@@ -55,7 +69,7 @@ TKVCOM::~TKVCOM() {
     worker_.stopping = true;
     // The worker may be waiting for the main thread to run a handover: keep them running.
     while (!worker_.wait(10)) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        runPendingEvents(10);
     }
 }
 
@@ -68,7 +82,7 @@ void TKVCOM::waitKeepingEventsTurning(int milliseconds) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        runPendingEvents(5);
         QThread::msleep(2);
     }
 }
@@ -87,7 +101,7 @@ TKVCOM::PortCommand TKVCOM::runOnWorker(PortCommand command) {
                 return result;
             }
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        runPendingEvents(5);
         QThread::msleep(2);
     }
 }
@@ -111,8 +125,17 @@ bool TKVCOM::enableHandshake(bool value) {
 }
 
 void TCOMport::run() {
+    // Set when a read or write failed because the device is no longer there. Taken from the
+    // signal as it happens: a later timeout of the same pass overwrites the port's error.
+    // (Declared before the port, which may still report while it is destroyed.)
+    bool deviceLost = false;
     QSerialPort port;
     station::ReplyAssembler assembler;
+    QObject::connect(&port, &QSerialPort::errorOccurred, [&deviceLost](QSerialPort::SerialPortError error) {
+        if (error == QSerialPort::ResourceError) {
+            deviceLost = true;
+        }
+    });
 
     auto serviceCommand = [&] {
         std::unique_lock lock(owner_.mutex_);
@@ -126,6 +149,7 @@ void TCOMport::run() {
             port.close();
         }
         port.setPortName(c.device);
+        deviceLost = false;
         bool ok = false;
         QString status;
         if (!port.open(QIODevice::ReadWrite)) {
@@ -144,9 +168,24 @@ void TCOMport::run() {
         c.done = true;
     };
 
+    // A port whose device has gone is closed rather than read and written in vain, and the
+    // main thread is told; it decides when to open it again.
+    auto closeIfDeviceGone = [&] {
+        if (!port.isOpen() || !(deviceLost || lineHungUp(port))) {
+            return;
+        }
+        port.close();
+        deviceLost = false;  // closing a dead line fails too
+        owner_.portOpen_ = false;
+        if (!stopping && owner_.onLoss_) {
+            QMetaObject::invokeMethod(&owner_, [this] { owner_.onLoss_(); }, Qt::BlockingQueuedConnection);
+        }
+    };
+
     bool timeCritical = false;
     while (!stopping) {
         serviceCommand();
+        closeIfDeviceGone();
         if (!enabled) {
             busy = false;
             if (timeCritical) {

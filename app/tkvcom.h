@@ -5,8 +5,10 @@
 // control, DTR and RTS off) and restores the line settings it found when it closes. Its
 // worker TCOMport runs the exchange: about every 50 ms it cuts the received bytes into
 // replies, hands each complete reply to the main thread and waits until it has been
-// processed, then asks the main thread for the next request and writes it. The worker
-// never touches the station's state; everything it hands over runs on the main thread.
+// processed, then asks the main thread for the next request and writes it. When the device
+// behind the open port goes away (a USB adapter unplugged) the worker closes the port and
+// tells the main thread; opening it again is the main thread's decision. The worker never
+// touches the station's state; everything it hands over runs on the main thread.
 #include <QObject>
 #include <QString>
 #include <QThread>
@@ -45,8 +47,11 @@ public:
     using ReplyHandler = std::function<void(std::span<const std::uint8_t>)>;
     // Runs on the main thread once per pass: the request frame to send (may be empty).
     using RequestSource = std::function<std::vector<std::uint8_t>()>;
+    // Runs on the main thread when the worker has closed the open port because its device
+    // went away.
+    using LossHandler = std::function<void()>;
 
-    TKVCOM(ReplyHandler onReply, RequestSource takeRequest, QObject* parent = nullptr);
+    TKVCOM(ReplyHandler onReply, RequestSource takeRequest, LossHandler onLoss = {}, QObject* parent = nullptr);
     // Stops the worker (keeping the event loop turning while it finishes its pass), then
     // closes the port, which puts back the line settings found when it was opened.
     ~TKVCOM() override;
@@ -79,6 +84,7 @@ private:
 
     ReplyHandler onReply_;
     RequestSource takeRequest_;
+    LossHandler onLoss_;
     TCOMport worker_;
     std::atomic<bool> exchangeRequested_{false};
     std::atomic<bool> portOpen_{false};

@@ -3,6 +3,7 @@
 // each group. Everything here is read and written on the main thread only.
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "core/clock.h"
 #include "link/link_types.h"
@@ -53,6 +54,10 @@ struct ExchangeState {
     bool linkLost = false;          // the watchdog ran out after the link had been up
     std::int32_t ioCount = 0;
     std::uint8_t replyCode = 0;
+    // The link port selected ("COM1" … "COM3"; empty when none is) and whether it waits to be
+    // opened again: it did not open when selected, or its device went away while open.
+    std::string portName;
+    bool portAwaited = false;
 };
 
 // Measurement processing, the reply time base and the recording.

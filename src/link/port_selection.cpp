@@ -6,6 +6,8 @@ namespace {
 
 bool isLinkPortName(const std::string& name) { return name == "COM1" || name == "COM2" || name == "COM3"; }
 
+std::string portStateText(const std::string& portName, const char* state) { return "Порт " + portName + " - " + state; }
+
 }  // namespace
 
 std::string serialDeviceName(const Settings& settings, const std::string& portName) {
@@ -25,22 +27,54 @@ std::string serialDeviceName(const Settings& settings, const std::string& portNa
 
 void selectSerialPort(Station& station, const std::string& portName) {
     Platform& platform = station.platform;
+    ExchangeState& link = station.state.link;
     platform.setSerialExchangeEnabled(false);
     platform.processPendingEvents();
     platform.wait(200);
     platform.processPendingEvents();
     if (!isLinkPortName(portName)) {
+        link.portName.clear();
+        link.portAwaited = false;
         return;
     }
+    link.portName = portName;
     const Platform::SerialPortOpening opening =
         platform.openSerialPort(portName, serialDeviceName(station.settings, portName));
+    link.portAwaited = !opening.opened;
     if (opening.opened) {
-        station.panel.statusPanels[0] = "Порт " + portName + " - ОК";
+        station.panel.statusPanels[0] = portStateText(portName, "ОК");
         platform.setSerialExchangeEnabled(true);
     } else {
         platform.errorBeep();
-        station.panel.statusPanels[0] = "Порт " + portName + " - ошибка";
+        station.panel.statusPanels[0] = portStateText(portName, "ошибка");
         platform.warningBox(opening.statusText);
+    }
+}
+
+void serialPortLost(Station& station) {
+    ExchangeState& link = station.state.link;
+    if (link.portName.empty()) {
+        return;
+    }
+    link.portAwaited = true;
+    station.panel.statusPanels[0] = portStateText(link.portName, "нет устройства");
+}
+
+void retryAwaitedSerialPort(Station& station) {
+    ExchangeState& link = station.state.link;
+    if (!link.portAwaited || link.portName.empty()) {
+        return;
+    }
+    const Platform::SerialPortOpening opening =
+        station.platform.openSerialPort(link.portName, serialDeviceName(station.settings, link.portName));
+    if (!opening.opened) {
+        return;  // a box every second would bury the operator: panel 0 already tells
+    }
+    link.portAwaited = false;
+    station.panel.statusPanels[0] = portStateText(link.portName, "ОК");
+    if (!link.trainingMode) {
+        link.pendingDriveCommand = true;
+        station.platform.setSerialExchangeEnabled(true);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/actions.h"
 #include "core/number_text.h"
+#include "link/port_selection.h"
 #include "measure/chart_commands.h"
 #include "measure/drive_commands.h"
 #include "measure/measurement_pipeline.h"
@@ -181,6 +182,11 @@ void displayTick(Station& station) {
         onceASecondDuties(station);
     }
     showLinkState(station);
+    if (tick == 10) {
+        // Also once a second, but last: opening a port waits for the port's worker with the
+        // user interface turning, so the tick has done everything else by then.
+        retryAwaitedSerialPort(station);
+    }
 }
 
 }  // namespace station

@@ -11,8 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -46,6 +48,9 @@ public:
         }
     }
     ~PressSimulator() {
+        if (process_.state() == QProcess::NotRunning) {
+            return;
+        }
         command("quit");
         if (!process_.waitForFinished(2000)) {
             process_.kill();
@@ -53,6 +58,11 @@ public:
         }
     }
     const QString& device() const { return device_; }
+    // Ends the simulator at once, as a pulled plug ends a line: its pseudo-terminal goes.
+    void kill() {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
     void command(const char* text) {
         process_.write(QByteArray(text) + '\n');
         process_.waitForBytesWritten(1000);
@@ -124,6 +134,32 @@ protected:
     QTemporaryDir folder;
     PressSimulator sim;
     std::unique_ptr<app::TMainForm> form;
+};
+
+// The program's COM1 is a link in the test's folder, pointed at a simulator's line the way
+// the system points a stable name at whichever adapter is plugged in.
+class SerialLinkReplugTest : public SerialLinkTest {
+protected:
+    void SetUp() override {
+        SerialLinkTest::SetUp();
+        line = folder.filePath(QStringLiteral("press"));
+        ASSERT_TRUE(pointLineAt(sim.device()));
+        ASSERT_TRUE(test_support::prepareProgramFolder(folder, "LINK_PORT=COM1\r\nCOM1_DEVICE=" + line.toUtf8() + "\r\n"));
+    }
+    void TearDown() override {
+        SerialLinkTest::TearDown();
+        replacement.reset();  // after the program has closed its port
+    }
+    // Points the link at `device` in one step: a new link renamed over the old one.
+    bool pointLineAt(const QString& device) {
+        const QString fresh = line + QStringLiteral(".new");
+        QFile::remove(fresh);
+        return QFile::link(device, fresh) && std::rename(fresh.toLocal8Bit().constData(), line.toLocal8Bit().constData()) == 0;
+    }
+    const std::string& portPanel() { return station().panel.statusPanels[0]; }
+
+    QString line;
+    std::optional<PressSimulator> replacement;
 };
 
 }  // namespace
@@ -252,6 +288,48 @@ TEST_F(SerialLinkTest, ClosingPutsBackTheLineSettingsFoundAtOpen) {
     EXPECT_EQ(after.c_oflag, before.c_oflag);
     EXPECT_EQ(after.c_cflag, before.c_cflag);
     ::close(line);
+}
+
+TEST_F(SerialLinkReplugTest, AnUnpluggedLineIsShownAndReopenedWhenItIsBackWithoutARestart) {
+    startProgram();
+    ASSERT_TRUE(waitFor([&] { return station().state.link.ioCount > 5; }, 5000));
+    EXPECT_EQ(portPanel(), "Порт COM1 - ОК");
+    press("btStop");
+    ASSERT_FALSE(station().panel.btBack.down);
+
+    sim.kill();
+    ASSERT_TRUE(waitFor([&] { return portPanel() == "Порт COM1 - нет устройства"; }, 5000)) << portPanel();
+    EXPECT_FALSE(form->platform().serialPort()->portOpen());
+    // As with a silent controller: the link runs out and the press is sent home.
+    EXPECT_TRUE(waitFor([&] { return !linkUp(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return station().panel.btBack.down; }, 3000));
+    QTest::qWait(2500);  // a few retries of the missing line
+    EXPECT_EQ(portPanel(), "Порт COM1 - нет устройства");
+
+    replacement.emplace();
+    ASSERT_FALSE(replacement->device().isEmpty()) << "the second press-sim did not start";
+    ASSERT_TRUE(pointLineAt(replacement->device()));
+    ASSERT_TRUE(waitFor([&] { return portPanel() == "Порт COM1 - ОК"; }, 10000)) << portPanel();
+    EXPECT_TRUE(form->platform().serialPort()->portOpen());
+    ASSERT_TRUE(waitFor([&] { return linkUp(); }, 5000));
+    // The drive state goes out again (each drive reply puts the I/O count back to 0); once
+    // polls follow it the count only rises while replies come.
+    auto returnSentThenPolls = [&] {
+        const auto& requests = replacement->requests();
+        const auto lastDrive =
+            std::find_if(requests.rbegin(), requests.rend(), [](const auto& r) { return r.bytes.at(0) == 0x70; });
+        return lastDrive != requests.rend() && lastDrive->bytes.size() == 13 && lastDrive->bytes[1] == 34 &&
+               lastDrive - requests.rbegin() >= 5;
+    };
+    ASSERT_TRUE(waitFor(returnSentThenPolls, 5000))
+        << "the return performed while the line was away did not reach the new press";
+    const int before = station().state.link.ioCount;
+    EXPECT_TRUE(waitFor([&] { return station().state.link.ioCount > before + 10; }, 5000))
+        << "I/O count " << before << " -> " << station().state.link.ioCount << ", watchdog "
+        << station().state.link.linkWatchdog << ", requests at the new press " << replacement->requests().size();
+    for (const QString& text : modals.texts) {
+        EXPECT_FALSE(text.contains(QStringLiteral("порт"))) << text.toStdString();
+    }
 }
 
 TEST(SerialPortSelection, APortThatCannotBeOpenedIsReportedAndCom4OpensNothing) {
