@@ -10,16 +10,39 @@ namespace app {
 
 namespace {
 
-// The fixed ticker draws 4 minor ticks between labels.
-class FourSubTicks : public QCPAxisTickerFixed {
+// Labels spaced for the axis's size at every replot (a resized window, a printed page):
+// the station's increment where it reads well, else a 1-2-5 step that keeps about five to
+// ten labels apart; four minor ticks between labels.
+class ReadableTicker : public QCPAxisTicker {
+public:
+    explicit ReadableTicker(QCPAxis* axis) : axis_(axis) {}
+    void setPreferredStep(double step) { preferredStep_ = step; }
+
 protected:
+    double getTickStep(const QCPRange& range) override {
+        const QFontMetricsF metrics(axis_->tickLabelFont());
+        station::AxisLabelRoom room;
+        room.vertical = axis_->orientation() == Qt::Vertical;
+        // The ticks are made before the layout places the axis rectangle, so its size is
+        // taken from the plot's size less the margins of the last layout (which hardly
+        // change), not from the rectangle as the previous size left it.
+        const QRect plot = axis_->parentPlot()->viewport();
+        const QMargins margins = axis_->axisRect()->margins();
+        room.lengthPixels = room.vertical ? plot.height() - margins.top() - margins.bottom()
+                                          : plot.width() - margins.left() - margins.right();
+        room.digitPixels = metrics.horizontalAdvance(QLatin1Char('0'));
+        room.lineHeightPixels = metrics.height();
+        return station::readableLabelStep({range.lower, range.upper}, preferredStep_, room);
+    }
     int getSubTickCount(double) override { return 4; }
+
+private:
+    QCPAxis* axis_;
+    double preferredStep_ = 0;
 };
 
 void styleAxis(QCPAxis* axis, Qt::PenStyle gridStyle) {
-    auto ticker = QSharedPointer<FourSubTicks>::create();
-    ticker->setScaleStrategy(QCPAxisTickerFixed::ssNone);
-    axis->setTicker(ticker);
+    axis->setTicker(QSharedPointer<ReadableTicker>::create(axis));
     axis->setSubTicks(true);
     axis->grid()->setVisible(true);
     axis->grid()->setPen(QPen(QColor(150, 150, 150), 0, gridStyle));
@@ -32,7 +55,7 @@ void styleAxis(QCPAxis* axis, Qt::PenStyle gridStyle) {
 void applyAxis(QCPAxis* axis, const station::ChartAxis& model) {
     const station::AxisRange range = station::drawnRange(model);
     axis->setRange(range.minimum, range.maximum);
-    qSharedPointerCast<QCPAxisTickerFixed>(axis->ticker())->setTickStep(station::axisLabelStep(model));
+    static_cast<ReadableTicker*>(axis->ticker().data())->setPreferredStep(station::axisLabelStep(model));
     axis->setLabel(QString::fromStdString(model.title));
 }
 

@@ -250,4 +250,54 @@ double axisLabelStep(const ChartAxis& axis) {
     return result > 0 && std::isfinite(result) ? result : span;
 }
 
+namespace {
+
+// The characters of the widest label an axis shows with this step: the integer digits of
+// its largest magnitude, the decimals the step needs, a point and a sign.
+double labelCharacters(const AxisRange& range, double step) {
+    const double widest = std::max(std::fabs(range.minimum), std::fabs(range.maximum));
+    const double integerDigits = widest < 10 ? 1 : std::floor(std::log10(widest)) + 1;
+    const double decimals = step >= 1 ? 0 : std::ceil(-std::log10(step) - 1e-9);
+    return integerDigits + (decimals > 0 ? decimals + 1 : 0) + (range.minimum < 0 ? 1 : 0);
+}
+
+// The next step of the 1-2-5 ladder at or above a value.
+double niceStepAtLeast(double value) {
+    const double power = std::pow(10.0, std::floor(std::log10(value)));
+    const double mantissa = value / power;
+    const double step = mantissa <= 1 + 1e-9 ? 1 : mantissa <= 2 + 1e-9 ? 2 : mantissa <= 5 + 1e-9 ? 5 : 10;
+    return step * power;
+}
+
+double nextNiceStep(double step) { return niceStepAtLeast(step * 1.5); }
+
+}  // namespace
+
+double readableLabelStep(const AxisRange& range, double preferredStep, const AxisLabelRoom& room) {
+    const double span = range.maximum - range.minimum;
+    if (!(span > 0) || !std::isfinite(span) || !(room.lengthPixels > 0)) {
+        return span > 0 && std::isfinite(span) ? span : 1;
+    }
+    const double pixelsPerUnit = room.lengthPixels / span;
+    const auto fits = [&](double step) {
+        const double extent = room.vertical ? room.lineHeightPixels * 1.5
+                                            : room.digitPixels * (labelCharacters(range, step) + 1.5);
+        return step * pixelsPerUnit >= extent;
+    };
+    constexpr double kMostIntervals = 10.5;  // eleven labels over ten intervals, at most
+    constexpr double kFewestIntervals = 3.9;
+    if (preferredStep > 0 && std::isfinite(preferredStep)) {
+        const double intervals = span / preferredStep;
+        if (intervals <= kMostIntervals && intervals >= kFewestIntervals && fits(preferredStep)) {
+            return preferredStep;
+        }
+    }
+    for (double step = niceStepAtLeast(span / 10); step < span; step = nextNiceStep(step)) {
+        if (fits(step)) {
+            return step;
+        }
+    }
+    return span;
+}
+
 }  // namespace station

@@ -68,4 +68,18 @@ AxisRange drawnRange(const ChartAxis& axis);
 inline constexpr double kMaxAxisLabels = 200;
 double axisLabelStep(const ChartAxis& axis);
 
+// The room an axis has for its labels on the screen or the page.
+struct AxisLabelRoom {
+    double lengthPixels = 0;      // the axis's length
+    double digitPixels = 0;       // the width of one digit of the label face
+    double lineHeightPixels = 0;  // the height of a label line
+    bool vertical = false;        // labels stacked (left axis) rather than side by side
+};
+
+// The label spacing that keeps an axis readable at its size: about five to ten labels that
+// never touch, on steps of 1, 2 or 5 times a power of ten. The preferred step (the axis's
+// own increment) is kept when it already gives four to ten intervals that fit. An axis too
+// short for two labels gets one step over its whole span.
+double readableLabelStep(const AxisRange& range, double preferredStep, const AxisLabelRoom& room);
+
 }  // namespace station
