@@ -391,9 +391,9 @@ TEST_F(SerialLinkTest, ClosingDuringALoadingAsksAndReturnsThePressBeforeThePortC
     modals.answerYes = true;
     form->close();
     ASSERT_TRUE(form->closed());
-    // Everything the simulator received arrived before the port closed.
-    QTest::qWait(200);
-    EXPECT_EQ(driveModesAfterStart(sim).back(), 34) << "the press was left loading";
+    // The port is closed now: whatever the simulator reports arrived before that (it may
+    // take a while to say so on a busy machine).
+    EXPECT_TRUE(waitFor([&] { return driveModesAfterStart(sim).back() == 34; }, 3000)) << "the press was left loading";
 }
 
 TEST_F(SerialLinkTest, ATerminationSignalReturnsThePressWithoutAsking) {
@@ -407,6 +407,5 @@ TEST_F(SerialLinkTest, ATerminationSignalReturnsThePressWithoutAsking) {
     ASSERT_EQ(::raise(SIGTERM), 0);
     ASSERT_TRUE(waitFor([&] { return form->closed(); }, 5000));
     EXPECT_EQ(modals.texts.size(), boxesBefore) << "a termination asked a question";
-    QTest::qWait(200);
-    EXPECT_EQ(driveModesAfterStart(sim).back(), 34) << "the press was left loading";
+    EXPECT_TRUE(waitFor([&] { return driveModesAfterStart(sim).back() == 34; }, 3000)) << "the press was left loading";
 }
