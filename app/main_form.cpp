@@ -77,7 +77,7 @@ TMainForm::TMainForm(const QString& programDir, QWidget* parent)
         });
     buildWindow();
 
-    binder_ = new PanelBinder(station_, this, statusPanels_);
+    binder_ = new PanelBinder(model_, this, statusPanels_, &station_.panel.statusPanels);
     binder_->setAfterCommand([this] { applyPanel(); });
     chart_->setAfterCommand([this] { applyPanel(); });
     platform_.setChartPainter([this](QPainter& painter, const QRect& area) {
