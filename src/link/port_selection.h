@@ -9,7 +9,9 @@ namespace station {
 
 // Only "COM1", "COM2" and "COM3" are opened; any other name leaves the exchange stopped and
 // the status bar unchanged. A port that does not open sounds the error beep, shows
-// "Порт COMn - ошибка" in panel 0 and the port's status text in a warning.
+// "Порт COMn - ошибка" in panel 0 and the port's status text in a warning. An exchange left
+// stopped shows no link (outside training mode). In training mode a port that opens is not
+// switched on: leaving training mode does that.
 void selectSerialPort(Station& station, const std::string& portName);
 
 // The system's device for a port name: the settings file's [CONFIG] COMn_DEVICE when it is
