@@ -63,6 +63,7 @@ TMainForm::TMainForm(const QString& programDir, QWidget* parent)
     setWindowTitle(QStringLiteral("Tarvik Voziz v3.69D"));
     platform_.setMainWindow(this);
     platform_.setProgramFolder(programDir_);
+    platform_.setStation(&station_);
     platform_.setTimerCallback(station::Platform::StationTimer::Display, [this] { onDisplayTick(); });
     platform_.setTimerCallback(station::Platform::StationTimer::Training, [this] { onTrainingTick(); });
     platform_.setSerialHandlers(
