@@ -429,8 +429,8 @@ bool PanelBinder::eventFilter(QObject* watched, QEvent* event) {
     }
     const std::string name = edit->objectName().toStdString();
     station::Control& field = *b->control;
-    field.text = edit->text().toStdString();
     if (!press) {
+        field.text = edit->text().toStdString();
         if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
             model_.keyRelease(name, field);
             showFilteredText(edit, *b);
@@ -441,8 +441,26 @@ bool PanelBinder::eventFilter(QObject* watched, QEvent* event) {
     if (!typed) {
         return false;
     }
+    // A typed character replaces the selected text: the filter judges the text it goes into.
+    QString into = edit->text();
+    if (edit->hasSelectedText()) {
+        into.remove(edit->selectionStart(), edit->selectedText().size());
+    }
+    field.text = into.toStdString();
+    const std::string judged = field.text;
     const std::optional<char32_t> passed = model_.keyPress(name, field, *typed);
-    showFilteredText(edit, *b);
+    if (field.text != judged) {
+        // The filter changed the field (emptied it): show that, with the character if it passed.
+        showFilteredText(edit, *b);
+        if (passed) {
+            const char32_t c = *passed;
+            edit->insert(QString::fromUcs4(&c, 1));
+            field.text = edit->text().toStdString();
+            b->applied.text = field.text;
+        }
+        return true;
+    }
+    field.text = edit->text().toStdString();
     if (!passed) {
         return true;  // dropped silently
     }
