@@ -90,17 +90,20 @@ TFormRegulator::TFormRegulator(station::Station& station, QWidget* parent)
 
     auto* actions = new QVBoxLayout;
     actions->setSpacing(8);
+    actions->addSpacing(22);  // level with the first group under the zone headings
     actions->addWidget(button("SpeedButton1", QStringLiteral("Принять из БРУ"), QStyle::SP_ArrowDown, this));
     actions->addWidget(button("SpeedButton2", QStringLiteral("Загрузить в БРУ"), QStyle::SP_ArrowUp, this));
     actions->addWidget(button("btDefault", QStringLiteral("По умолчанию"), QStyle::SP_BrowserReload, this));
-    actions->addWidget(memo, 1);
+    actions->addStretch(1);
     actions->addWidget(button("SpeedButton3", QStringLiteral("Выход"), QStyle::SP_DialogCloseButton, this));
+    zones->addLayout(actions);
 
-    auto* layout = new QHBoxLayout(this);
+    // The transfer log under the coefficients, across the window.
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(12);
-    layout->addLayout(zones, 3);
-    layout->addLayout(actions, 2);
+    layout->setSpacing(10);
+    layout->addLayout(zones);
+    layout->addWidget(memo, 1);
     setFixedSize(kClientWidth, kClientHeight);
 
     bindPanel();
