@@ -342,3 +342,27 @@ TEST_F(ConfigDialogTest, AnExchangeLeftStoppedShowsNoLinkAndTheDriveReturns) {
     selectSerialPort(station, "COM1");
     EXPECT_TRUE(platform.serialExchangeEnabled());
 }
+
+// The dialog's load takes over the lines the saves keep as the operator wrote them.
+TEST_F(ConfigDialogTest, ALineTheProgramCouldNotTakeSurvivesTheDialogsSave) {
+    folder.write("[USER]\r\nLEN_SCALE=abc\r\n[LINEAR]\r\nFLIN10%=900\r\n");
+    ConfigurationDialog dialog(station);
+    EXPECT_EQ(dialog.panel.edLscale.text, "100");
+    dialog.panel.edFscale.text = "300";
+    dialog.btConfigSaveClick();
+    ASSERT_EQ(dialog.result(), DialogModel::Result::Ok);
+    const std::string saved = folder.read();
+    EXPECT_NE(saved.find("LEN_SCALE=abc\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("FLIN10%=900\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("FORCE_SCALE=300\r\n"), std::string::npos) << saved;
+}
+
+TEST_F(ConfigDialogTest, AFileThatCannotBeReadLeavesTheValuesInForce) {
+    folder.write(std::string(1024 * 1024 + 1, ';'));  // larger than a settings file may be
+    s.forceScale = 400;
+    s.name = "в работе";
+    ConfigurationDialog dialog(station);
+    EXPECT_EQ(dialog.panel.edFscale.text, "400");
+    EXPECT_EQ(dialog.panel.edUserName.text, "в работе");
+    EXPECT_EQ(s.forceScale, 400);
+}
