@@ -64,6 +64,7 @@ TMainForm::TMainForm(const QString& programDir, QWidget* parent)
     setWindowTitle(QStringLiteral("Tarvik Voziz v3.69D"));
     platform_.setMainWindow(this);
     platform_.setProgramFolder(programDir_);
+    platform_.setStation(&station_);
     platform_.setTimerCallback(station::Platform::StationTimer::Display, [this] { onDisplayTick(); });
     platform_.setTimerCallback(station::Platform::StationTimer::Training, [this] { onTrainingTick(); });
     platform_.setSerialHandlers(
@@ -82,7 +83,7 @@ TMainForm::TMainForm(const QString& programDir, QWidget* parent)
         });
     buildWindow();
 
-    binder_ = new PanelBinder(station_, this, statusPanels_);
+    binder_ = new PanelBinder(model_, this, statusPanels_, &station_.panel.statusPanels);
     binder_->setAfterCommand([this] { applyPanel(); });
     chart_->setAfterCommand([this] { applyPanel(); });
     platform_.setChartPainter([this](QPainter& painter, const QRect& area) {

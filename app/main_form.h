@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/station.h"
+#include "measure/main_window_model.h"
 #include "qt_platform.h"
 
 class QLabel;
@@ -80,6 +81,7 @@ private:
     QString programDir_;
     QtPlatform platform_;
     station::Station station_;
+    station::MainWindowModel model_{station_};
 
     ChartView* chart_ = nullptr;
     PanelBinder* binder_ = nullptr;

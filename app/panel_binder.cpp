@@ -9,15 +9,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWidget>
 #include <optional>
 
-#include "core/actions.h"
 #include "measure/key_filters.h"
-#include "measure/mode_tabs.h"
 
 namespace app {
 
@@ -34,14 +34,6 @@ QTabWidget* tabWidgetOf(QWidget* page) {
 
 // Buttons, menu items and tab pages whose clicks go to the station by name.
 bool isCommandName(const QString& name) { return !name.isEmpty() && !name.startsWith(QLatin1String("qt_")); }
-
-// The mode tab a page of the tab strip stands for.
-std::optional<station::ModeTab> modeTabOf(const std::string& name) {
-    if (name == "tabGost") return station::ModeTab::Gost10180;
-    if (name == "tabG12801") return station::ModeTab::Gost12801;
-    if (name == "tabFree") return station::ModeTab::Free;
-    return std::nullopt;
-}
 
 // A key press that types a character into a field: a printable character or Backspace.
 // Delete, the arrows and shortcuts are not typed characters.
@@ -88,14 +80,15 @@ QColor colourOf(station::Colour colour) {
     return {};
 }
 
-PanelBinder::PanelBinder(station::Station& station, QWidget* root, std::array<QLabel*, 5> statusPanels)
-    : QObject(root), station_(station), statusLabels_(statusPanels) {
+PanelBinder::PanelBinder(station::PanelModel& model, QWidget* root, std::array<QLabel*, 5> statusPanels,
+                         const std::array<std::string, 5>* statusTexts)
+    : QObject(root), model_(model), statusTexts_(statusTexts), statusLabels_(statusPanels) {
     bindControls(root);
     connectCommands(root);
 }
 
 void PanelBinder::bindControls(QWidget* root) {
-    station_.panel.forEachControl([&](std::string_view name, station::Control& control) {
+    model_.forEachControl([&](std::string_view name, station::Control& control) {
         const QString objectName = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
         QObject* object = root->findChild<QObject*>(objectName);
         if (object == nullptr) {
@@ -114,6 +107,8 @@ void PanelBinder::bindControls(QWidget* root) {
             b.kind = Kind::Button;
         } else if (qobject_cast<QLineEdit*>(object) != nullptr) {
             b.kind = Kind::Edit;
+        } else if (qobject_cast<QPlainTextEdit*>(object) != nullptr) {
+            b.kind = Kind::Memo;
         } else if (qobject_cast<QLabel*>(object) != nullptr) {
             b.kind = Kind::Label;
         } else if (qobject_cast<QComboBox*>(object) != nullptr) {
@@ -159,8 +154,8 @@ void PanelBinder::connectCommands(QWidget* root) {
                 b->applied.text = b->control->text;
             }
         });
-        if (const auto rule = station::fieldInputRule(name.toStdString())) {
-            edit->setMaxLength(rule->maxLength);
+        if (const auto limit = model_.maxLength(name.toStdString())) {
+            edit->setMaxLength(*limit);
         }
         edit->installEventFilter(this);
     }
@@ -210,16 +205,9 @@ void PanelBinder::setButtonImages(const QString& controlName, const QIcon& norma
 void PanelBinder::click(const QString& controlName) { routeClick(controlName, false); }
 
 void PanelBinder::routeClick(const QString& name, bool widgetChecked) {
+    const bool performed = model_.perform(name.toStdString());
+    // The command may have changed what is bound (a dialog's model closing): look it up after.
     Binding* b = find(name);
-    const std::string key = name.toStdString();
-    bool performed = false;
-    if (const auto tab = modeTabOf(key)) {
-        // The strip shows the chosen page already; the station decides whether it stays.
-        station::selectModeTab(station_, *tab);
-        performed = true;
-    } else {
-        performed = station::performAction(station_, key);
-    }
     if (b != nullptr) {
         if (!performed && (b->kind == Kind::Button || b->kind == Kind::Action || b->kind == Kind::TabPage)) {
             // A control the logic only reads (a check box, the shown tab): the widget's own
@@ -275,8 +263,8 @@ void PanelBinder::apply() {
             img.shown = wanted;
         }
     }
-    for (std::size_t i = 0; i < statusLabels_.size(); ++i) {
-        const std::string& text = station_.panel.statusPanels[i];
+    for (std::size_t i = 0; statusTexts_ != nullptr && i < statusLabels_.size(); ++i) {
+        const std::string& text = (*statusTexts_)[i];
         if (statusLabels_[i] != nullptr && text != statusApplied_[i]) {
             statusLabels_[i]->setText(QString::fromStdString(text));
             statusApplied_[i] = text;
@@ -343,8 +331,26 @@ void PanelBinder::applyBinding(Binding& b) {
         case Kind::Edit: {
             auto* edit = static_cast<QLineEdit*>(object);
             const QString text = QString::fromStdString(c.text);
-            if ((all || c.text != was.text) && !c.text.empty() && edit->text() != text) {
+            // An empty text at the first copy leaves the field's own text; an empty text that
+            // replaces one is the logic emptying the field.
+            const bool shown = !c.text.empty() || (!all && !was.text.empty());
+            if ((all || c.text != was.text) && shown && edit->text() != text) {
                 edit->setText(text);
+            }
+            break;
+        }
+        case Kind::Memo: {
+            auto* memo = static_cast<QPlainTextEdit*>(object);
+            if (all || c.text != was.text) {
+                const QString text = QString::fromStdString(c.text);
+                const QString before = QString::fromStdString(was.text);
+                if (!all && !was.text.empty() && text.startsWith(before + QLatin1Char('\n'))) {
+                    // A log grows line by line: append, so the view keeps its place cheaply.
+                    memo->appendPlainText(text.mid(before.size() + 1));
+                } else {
+                    memo->setPlainText(text);
+                }
+                memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
             }
             break;
         }
@@ -407,21 +413,59 @@ void PanelBinder::applyColour(Binding& b, QWidget* widget, station::Colour colou
     widget->setPalette(palette);
 }
 
+void PanelBinder::showFilteredText(QObject* object, Binding& binding) {
+    auto* edit = qobject_cast<QLineEdit*>(object);
+    const QString text = QString::fromStdString(binding.control->text);
+    if (edit != nullptr && edit->text() != text) {
+        edit->setText(text);
+    }
+    binding.applied.text = binding.control->text;
+}
+
 bool PanelBinder::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress) {
+    const bool press = event->type() == QEvent::KeyPress;
+    if (!press && event->type() != QEvent::KeyRelease) {
         return QObject::eventFilter(watched, event);
     }
     auto* edit = qobject_cast<QLineEdit*>(watched);
-    if (edit == nullptr) {
+    Binding* b = edit != nullptr ? find(edit->objectName()) : nullptr;
+    if (b == nullptr) {
+        return false;
+    }
+    const std::string name = edit->objectName().toStdString();
+    station::Control& field = *b->control;
+    if (!press) {
+        field.text = edit->text().toStdString();
+        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+            model_.keyRelease(name, field);
+            showFilteredText(edit, *b);
+        }
         return false;
     }
     const std::optional<char32_t> typed = typedCharacter(*static_cast<QKeyEvent*>(event));
     if (!typed) {
         return false;
     }
-    const std::string name = edit->objectName().toStdString();
-    const std::string text = edit->text().toStdString();
-    const std::optional<char32_t> passed = station::filterFieldKeystroke(name, text, *typed);
+    // A typed character replaces the selected text: the filter judges the text it goes into.
+    QString into = edit->text();
+    if (edit->hasSelectedText()) {
+        into.remove(edit->selectionStart(), edit->selectedText().size());
+    }
+    field.text = into.toStdString();
+    const std::string judged = field.text;
+    const std::optional<char32_t> passed = model_.keyPress(name, field, *typed);
+    if (field.text != judged) {
+        // The filter changed the field (emptied it): show that, with the character if it passed.
+        showFilteredText(edit, *b);
+        if (passed) {
+            const char32_t c = *passed;
+            edit->insert(QString::fromUcs4(&c, 1));
+            field.text = edit->text().toStdString();
+            b->applied.text = field.text;
+        }
+        return true;
+    }
+    field.text = edit->text().toStdString();
     if (!passed) {
         return true;  // dropped silently
     }
@@ -431,10 +475,8 @@ bool PanelBinder::eventFilter(QObject* watched, QEvent* event) {
     // The filter replaced the character (',' becomes '.', '-' becomes '/'): insert that.
     const char32_t replacement = *passed;
     edit->insert(QString::fromUcs4(&replacement, 1));
-    if (Binding* b = find(edit->objectName())) {
-        b->control->text = edit->text().toStdString();
-        b->applied.text = b->control->text;
-    }
+    field.text = edit->text().toStdString();
+    b->applied.text = field.text;
     return true;
 }
 

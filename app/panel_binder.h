@@ -1,8 +1,9 @@
 #pragma once
-// Binds the station's Panel to the window's widgets by name: every widget's objectName is
-// its control name. After each command and tick `apply()` copies into the widgets what has
-// changed since the last copy; clicks and menu choices go to performAction by name; texts
-// typed into the fields go back into the Panel.
+// Binds a window's panel to its widgets by name: every widget's objectName is its control
+// name. After each command and tick `apply()` copies into the widgets what has changed since
+// the last copy; clicks and menu choices go to the window's model by name; texts typed into
+// the fields go back into the panel, each keystroke through the field's filter first. The
+// main window and every dialog bind their own model this way.
 #include <QIcon>
 #include <QObject>
 #include <QPalette>
@@ -13,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/station.h"
+#include "core/panel_model.h"
 
 class QLabel;
 class QTabWidget;
@@ -25,8 +26,10 @@ class PanelBinder : public QObject {
     Q_OBJECT
 public:
     // `root` holds every bound widget (menus and their actions included). `statusPanels`
-    // are the five labels of the status bar.
-    PanelBinder(station::Station& station, QWidget* root, std::array<QLabel*, 5> statusPanels);
+    // are the five labels of the status bar showing `statusTexts` (a window without a
+    // status bar passes none).
+    PanelBinder(station::PanelModel& model, QWidget* root, std::array<QLabel*, 5> statusPanels = {},
+                const std::array<std::string, 5>* statusTexts = nullptr);
 
     // Runs after every command the binder routed (the window re-applies the Panel and the
     // chart there).
@@ -49,7 +52,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class Kind { Button, Action, Menu, Edit, Label, TabPage, Combo, Widget };
+    enum class Kind { Button, Action, Menu, Edit, Memo, Label, TabPage, Combo, Widget };
 
     struct Binding {
         std::string name;
@@ -76,8 +79,11 @@ private:
     Binding* find(const QString& name);
     void routeClick(const QString& name, bool widgetChecked);
     void afterCommand();
+    // Shows a field's text after its filter changed it.
+    void showFilteredText(QObject* edit, Binding& binding);
 
-    station::Station& station_;
+    station::PanelModel& model_;
+    const std::array<std::string, 5>* statusTexts_ = nullptr;
     std::vector<Binding> bindings_;
     std::vector<ButtonImages> images_;
     std::array<QLabel*, 5> statusLabels_;

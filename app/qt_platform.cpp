@@ -15,7 +15,10 @@
 #include <algorithm>
 
 #include "about_form.h"
+#include "config_form.h"
 #include "event_pump.h"
+#include "lin_form.h"
+#include "regulator_form.h"
 #include "help_window.h"
 #include "thread_timer.h"
 
@@ -76,22 +79,27 @@ void QtPlatform::errorBeep() { QApplication::beep(); }
 
 void QtPlatform::questionBeep() { QApplication::beep(); }
 
+QWidget* QtPlatform::dialogParent() const {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return mainWindow_;
+}
+
 void QtPlatform::warningBox(const std::string& text) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Внимание"), QString::fromStdString(text), QMessageBox::Ok,
-                    mainWindow_);
+                    dialogParent());
     box.exec();
 }
 
 bool QtPlatform::confirmBox(const std::string& text) {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Подтверждение"), QString::fromStdString(text),
-                    QMessageBox::Ok | QMessageBox::Cancel, mainWindow_);
+                    QMessageBox::Ok | QMessageBox::Cancel, dialogParent());
     box.setDefaultButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
 }
 
 bool QtPlatform::questionBox(const std::string& text) {
     QMessageBox box(QMessageBox::Question, QStringLiteral(" Внимание: "), QString::fromStdString(text),
-                    QMessageBox::Yes | QMessageBox::No, mainWindow_);
+                    QMessageBox::Yes | QMessageBox::No, dialogParent());
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
     box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
     box.setDefaultButton(QMessageBox::No);
@@ -157,10 +165,23 @@ void QtPlatform::closeMainWindow() {
     }
 }
 
-// The configuration and regulator dialogs are separate pieces, not attached yet.
-void QtPlatform::showConfigurationDialog() {}
+void QtPlatform::showConfigurationDialog() {
+    if (station_ == nullptr) return;
+    TConfigForm form(*station_, dialogParent());
+    form.exec();
+}
 
-void QtPlatform::showRegulatorDialog() {}
+void QtPlatform::showLinearizerDialog() {
+    if (station_ == nullptr) return;
+    TLinForm form(*station_, dialogParent());
+    form.exec();
+}
+
+void QtPlatform::showRegulatorDialog() {
+    if (station_ == nullptr) return;
+    TFormRegulator form(*station_, dialogParent());
+    form.exec();
+}
 
 void QtPlatform::showAboutBox() {
     TFormAbout about(mainWindow_);

@@ -1,9 +1,8 @@
 #pragma once
 // The station's platform ports on Qt: the system clock, waits that keep the event loop
 // turning, sounds and message boxes, the two thread timers, the help viewer and the about
-// box. The serial port, the journals, the configuration and regulator dialogs and the
-// notes window are separate adapters; until they are attached their ports answer as
-// "not available".
+// box, the parameter dialogs. The serial port, the journals and the notes window are separate
+// adapters; until they are attached their ports answer as "not available".
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPointer>
@@ -15,6 +14,7 @@
 
 #include "chart_page.h"
 #include "core/platform.h"
+#include "core/station.h"
 #include "tkvcom.h"
 
 class QPrinter;
@@ -32,6 +32,8 @@ public:
     // The main window: parent of the message boxes and dialogs, closed by "Выход".
     void setMainWindow(QWidget* window) { mainWindow_ = window; }
     void setProgramFolder(const QString& folder) { programFolder_ = folder; }
+    // The station the parameter dialogs work on.
+    void setStation(station::Station* station) { station_ = station; }
     // What each thread timer runs on the main thread.
     void setTimerCallback(StationTimer timer, std::function<void()> callback);
     // The timer object while it exists (for tests and the window's own checks).
@@ -69,6 +71,7 @@ public:
 
     void closeMainWindow() override;
     void showConfigurationDialog() override;
+    void showLinearizerDialog() override;
     void showRegulatorDialog() override;
     void showAboutBox() override;
     void openHelp() override;
@@ -103,9 +106,13 @@ public:
 
 private:
     static std::size_t slot(StationTimer timer) { return timer == StationTimer::Display ? 0 : 1; }
+    // A message box or dialog opens over the modal dialog open at the time, else over the
+    // main window.
+    QWidget* dialogParent() const;
 
     QElapsedTimer counter_;
     QPointer<QWidget> mainWindow_;
+    station::Station* station_ = nullptr;
     QString programFolder_;
     std::array<std::unique_ptr<TKVThredTimer>, 2> timers_;
     std::array<std::function<void()>, 2> timerCallbacks_;

@@ -591,3 +591,43 @@ TEST_F(SettingsFileTest, AnOversizedFileIsNeitherReadNorReplaced) {
     EXPECT_NE(refused.message.find("TarvikVerez.ini"), std::string::npos);
     EXPECT_EQ(readIni(), tooLarge);
 }
+
+// A text editor on Linux saves the file as UTF-8, with or without a byte-order mark: the
+// names are read as written, and the next save writes them in Windows-1251 without the mark.
+TEST_F(SettingsFileTest, AFileAnEditorSavedAsUtf8IsReadAsUtf8AndWrittenBackInWindows1251) {
+    const std::string body =
+        "[USER]\r\nNAME=Лаборатория №2 «Бетон»\r\nMACHINE=ПГМ-500\r\nFORCE_SCALE=500\r\n"
+        "[CONFIG]\r\nCOM1_DEVICE=/dev/ttyUSB0\r\n";
+    for (const bool mark : {false, true}) {
+        SCOPED_TRACE(mark ? "with a byte-order mark" : "without a byte-order mark");
+        writeIni((mark ? std::string("\xEF\xBB\xBF") : std::string()) + body);
+        SettingsFile file(folder_);
+        Settings settings;
+        ASSERT_EQ(file.load(settings), LoadOutcome::Read);
+        EXPECT_EQ(settings.name, "Лаборатория №2 «Бетон»");
+        EXPECT_EQ(settings.machine, "ПГМ-500");
+        EXPECT_EQ(settings.forceScale, 500) << "the first section is found behind the mark";
+        EXPECT_EQ(settings.comDevices[0], "/dev/ttyUSB0");
+
+        ASSERT_TRUE(file.save(settings).ok);
+        const std::string saved = readIni();
+        EXPECT_EQ(saved.rfind("[USER]\r\n", 0), 0u) << "no byte-order mark before Windows-1251 texts";
+        EXPECT_NE(saved.find(utf8ToCp1251("NAME=Лаборатория №2 «Бетон»\r\n")), std::string::npos);
+        Settings again;
+        file.load(again);
+        EXPECT_EQ(again.name, settings.name);
+        EXPECT_EQ(again.machine, settings.machine);
+    }
+}
+
+TEST_F(SettingsFileTest, Windows1251TextsAreStillReadAsWindows1251) {
+    // Windows-1251 Cyrillic letters are all lead bytes of UTF-8 and two of them never make a
+    // sequence, so names, words and the code page's signs do not pass for UTF-8.
+    for (const std::string name : {"Лаборатория", "Я", "ёЁ", "Испытательный центр «Строй»", "Пресс П-125 №3"}) {
+        writeIni("[USER]\r\nNAME=" + utf8ToCp1251(name) + "\r\n");
+        SettingsFile file(folder_);
+        Settings settings;
+        file.load(settings);
+        EXPECT_EQ(settings.name, name);
+    }
+}

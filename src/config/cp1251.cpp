@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace station {
 
@@ -67,6 +68,53 @@ std::string cp1251ToUtf8(std::string_view bytes) {
     return out;
 }
 
+namespace {
+
+// One UTF-8 sequence starting at text[i] (a byte beyond ASCII): its character, or nothing
+// when it is malformed; `next` is where the following sequence starts either way.
+std::optional<char32_t> decodeSequence(std::string_view text, std::size_t i, std::size_t& next) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    // Well-formed sequences: the lead byte fixes the number of continuation bytes and
+    // the range the first of them may take (this excludes overlong forms, surrogates
+    // and values beyond U+10FFFF).
+    std::size_t needed = 0;
+    char32_t c = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        needed = 1;
+        c = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        needed = 2;
+        c = lead & 0x0Fu;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        needed = 3;
+        c = lead & 0x07u;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        next = i + 1;  // a stray continuation byte or a byte UTF-8 never uses
+        return std::nullopt;
+    }
+    next = i + 1;
+    std::size_t taken = 0;
+    while (taken < needed && next < text.size()) {
+        const auto b = static_cast<unsigned char>(text[next]);
+        if (b < low || b > high) break;
+        c = (c << 6) | (b & 0x3Fu);
+        low = 0x80;
+        high = 0xBF;
+        ++next;
+        ++taken;
+    }
+    if (taken != needed) return std::nullopt;
+    return c;
+}
+
+}  // namespace
+
 std::string utf8ToCp1251(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -78,46 +126,26 @@ std::string utf8ToCp1251(std::string_view text) {
             ++i;
             continue;
         }
-        // Well-formed sequences: the lead byte fixes the number of continuation bytes and
-        // the range the first of them may take (this excludes overlong forms, surrogates
-        // and values beyond U+10FFFF).
-        std::size_t needed = 0;
-        char32_t c = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            needed = 1;
-            c = lead & 0x1Fu;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            needed = 2;
-            c = lead & 0x0Fu;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            needed = 3;
-            c = lead & 0x07u;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        } else {
-            out.push_back('?');  // a stray continuation byte or a byte UTF-8 never uses
+        std::size_t next = i + 1;
+        const std::optional<char32_t> c = decodeSequence(text, i, next);
+        out.push_back(c ? encodeCharacter(*c) : '?');
+        i = next;
+    }
+    return out;
+}
+
+bool isWellFormedUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
             ++i;
             continue;
         }
         std::size_t next = i + 1;
-        std::size_t taken = 0;
-        while (taken < needed && next < text.size()) {
-            const auto b = static_cast<unsigned char>(text[next]);
-            if (b < low || b > high) break;
-            c = (c << 6) | (b & 0x3Fu);
-            low = 0x80;
-            high = 0xBF;
-            ++next;
-            ++taken;
-        }
-        out.push_back(taken == needed ? encodeCharacter(c) : '?');
+        if (!decodeSequence(bytes, i, next)) return false;
         i = next;
     }
-    return out;
+    return true;
 }
 
 }  // namespace station

@@ -15,4 +15,9 @@ std::string cp1251ToUtf8(std::string_view bytes);
 // sequence, a value beyond U+10FFFF) becomes one '?' and the conversion goes on after it.
 std::string utf8ToCp1251(std::string_view text);
 
+// Whether the bytes are well-formed UTF-8 (plain ASCII is). Windows-1251 text with letters
+// beyond ASCII practically never is: its Cyrillic letters are all lead bytes, and two of
+// them never make a sequence.
+bool isWellFormedUtf8(std::string_view bytes);
+
 }  // namespace station

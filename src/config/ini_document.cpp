@@ -56,6 +56,10 @@ std::string IniDocument::lineValue(const Line& line) {
 
 IniDocument IniDocument::parse(std::string_view bytes) {
     IniDocument doc;
+    if (bytes.starts_with(kByteOrderMark)) {
+        doc.byteOrderMark_ = true;
+        bytes.remove_prefix(kByteOrderMark.size());
+    }
     while (!bytes.empty()) {
         const auto lf = bytes.find('\n');
         if (lf == std::string_view::npos) {
@@ -74,7 +78,7 @@ IniDocument IniDocument::parse(std::string_view bytes) {
 }
 
 std::string IniDocument::serialise() const {
-    std::string out;
+    std::string out(byteOrderMark_ ? kByteOrderMark : std::string_view{});
     for (const Line& line : lines_) {
         out += line.text;
         out += line.ending;

@@ -7,7 +7,9 @@
 // Section and key names are matched with ASCII letters folded to one case, and the first
 // section and the first key of a name are the ones used. Each line keeps its own line end
 // (CRLF, LF, or none on a last line without one); lines the document adds end with CRLF.
-// Serialising an unchanged document gives back exactly the bytes it was parsed from.
+// Serialising an unchanged document gives back exactly the bytes it was parsed from. A
+// UTF-8 byte-order mark that a text editor put before the first line is kept apart from
+// that line, so the first section is found behind it.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -39,6 +41,12 @@ public:
 
     std::size_t lineCount() const { return lines_.size(); }
 
+    static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    // Whether the bytes began with a UTF-8 byte-order mark; dropping it leaves it out of the
+    // serialised bytes.
+    bool hasByteOrderMark() const { return byteOrderMark_; }
+    void dropByteOrderMark() { byteOrderMark_ = false; }
+
 private:
     enum class Kind { Other, Section, Key };
     struct Line {
@@ -56,6 +64,7 @@ private:
     void appendLine(std::string text);
 
     std::vector<Line> lines_;
+    bool byteOrderMark_ = false;
 };
 
 }  // namespace station

@@ -3,7 +3,6 @@
 #include <fstream>
 #include <system_error>
 
-#include "config/cp1251.h"
 #include "core/file_store.h"
 #include "config/settings_keys.h"
 
@@ -170,7 +169,7 @@ StartUpSettings SettingsFile::loadWithVersionCheck(Settings& settings) {
 std::optional<std::string> SettingsFile::extraValue(std::string_view section, std::string_view key) const {
     const auto text = lastLoaded_.value(section, key);
     if (!text) return std::nullopt;
-    return cp1251ToUtf8(*text);
+    return settingsText(*text);
 }
 
 std::string replacedValuesMessage(const fs::path& file, const std::vector<ReplacedValue>& replaced) {

@@ -100,7 +100,7 @@ std::string shownText(std::string_view bytes) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) c = '?';
     }
-    std::string text = cp1251ToUtf8(shown);
+    std::string text = settingsText(shown);
     if (cut) text += "…";
     return text;
 }
@@ -145,6 +145,10 @@ std::string valueText(const Settings& settings, const Member& member) {
 
 }  // namespace
 
+std::string settingsText(std::string_view bytes) {
+    return isWellFormedUtf8(bytes) ? std::string(bytes) : cp1251ToUtf8(bytes);
+}
+
 IniInteger readIniInteger(std::string_view text) {
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         return readDigits(text.substr(2), 16);
@@ -163,7 +167,7 @@ std::vector<ReplacedValue> readSettings(const IniDocument& document, Settings& s
         const auto text = document.value(key.section, key.name);
         if (!text) continue;
         if (const auto* member = std::get_if<std::string Settings::*>(&key.member)) {
-            settings.*(*member) = cp1251ToUtf8(*text);
+            settings.*(*member) = settingsText(*text);
             continue;
         }
         const IniInteger number = readIniInteger(*text);
@@ -182,13 +186,14 @@ std::vector<ReplacedValue> readSettings(const IniDocument& document, Settings& s
     for (std::size_t i = 0; i < settings.comDevices.size(); ++i) {
         const std::string key = "COM" + std::to_string(i + 1) + "_DEVICE";
         if (const auto text = document.value("CONFIG", key)) {
-            settings.comDevices[i] = cp1251ToUtf8(*text);
+            settings.comDevices[i] = settingsText(*text);
         }
     }
     return replaced;
 }
 
 void writeSettings(const Settings& settings, IniDocument& document, const std::vector<HeldLine>& held) {
+    document.dropByteOrderMark();
     for (const std::size_t index : kWriteOrder) {
         const Key& key = kKeys[index];
         const std::string text = valueText(settings, key.member);

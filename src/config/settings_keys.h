@@ -21,16 +21,22 @@ struct IniInteger {
 };
 IniInteger readIniInteger(std::string_view text);
 
+// A text value of the file in UTF-8. The program writes Windows-1251; a value a text editor
+// saved as UTF-8 (well-formed UTF-8 with letters beyond ASCII, which Windows-1251 text
+// practically never is) is taken as it is, so its letters are not garbled.
+std::string settingsText(std::string_view bytes);
+
 // Reads every key, in the file's documented reading order, into settings, which is first
 // reset to the defaults: an absent key leaves the default; an integer key whose text is not
 // an integer or lies outside the key's range leaves the default too and is returned, in
 // reading order; a flag is true when its integer is not 0 (false when it is no integer);
-// texts are converted from Windows-1251.
+// texts are converted by settingsText().
 std::vector<ReplacedValue> readSettings(const IniDocument& document, Settings& settings);
 
 // Writes every key but VER_INI_FILE, in the documented order and sections: integers as
 // signed decimal, flags as "0" or "1", texts converted to Windows-1251. A key named in
-// `held` whose value still writes as the held text is left as the document has it.
+// `held` whose value still writes as the held text is left as the document has it. A UTF-8
+// byte-order mark is dropped: the file no longer is UTF-8 once our texts are in it.
 void writeSettings(const Settings& settings, IniDocument& document, const std::vector<HeldLine>& held = {});
 
 // The lines that keep each replaced value's key as the operator wrote it.

@@ -66,6 +66,8 @@ public:
     virtual void closeMainWindow() = 0;
     // Modal dialogs: each returns when the operator has closed it.
     virtual void showConfigurationDialog() = 0;
+    // The linearizer dialog, opened from the configuration dialog, over it.
+    virtual void showLinearizerDialog() = 0;
     virtual void showRegulatorDialog() = 0;
     virtual void showAboutBox() = 0;
     // Opens the help file unless a help viewer showing it is already open.

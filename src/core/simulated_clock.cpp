@@ -127,6 +127,20 @@ void SimulatedPlatform::showConfigurationDialog() {
     }
 }
 
+void SimulatedPlatform::showLinearizerDialog() {
+    recordCall("showLinearizerDialog");
+    if (linearizerDialog_) {
+        linearizerDialog_();
+    }
+}
+
+void SimulatedPlatform::showRegulatorDialog() {
+    recordCall("showRegulatorDialog");
+    if (regulatorDialog_) {
+        regulatorDialog_();
+    }
+}
+
 std::optional<std::filesystem::path> SimulatedPlatform::nextFileDialogAnswer(const FileDialogRequest& request) {
     fileDialogs_.push_back(request);
     if (fileDialogAnswers_.empty()) {

@@ -76,7 +76,10 @@ public:
     void closeMainWindow() override { recordCall("closeMainWindow"); }
     // Runs the hook given to onConfigurationDialog() while the dialog is "open".
     void showConfigurationDialog() override;
-    void showRegulatorDialog() override { recordCall("showRegulatorDialog"); }
+    // Runs the hook given to onLinearizerDialog() while the dialog is "open".
+    void showLinearizerDialog() override;
+    // Runs the hook given to onRegulatorDialog() while the dialog is "open".
+    void showRegulatorDialog() override;
     void showAboutBox() override { recordCall("showAboutBox"); }
     void openHelp() override { recordCall("openHelp"); }
     // File dialogs answer with the paths queued by answerFileDialog(), then cancel.
@@ -91,6 +94,8 @@ public:
     void setAvailableSerialPorts(std::vector<std::string> names) { availablePorts_ = std::move(names); }
     void setJournalPresent(Journal journal, bool present) { journalPresent_[index(journal)] = present; }
     void onConfigurationDialog(std::function<void()> operatorActions) { configurationDialog_ = std::move(operatorActions); }
+    void onLinearizerDialog(std::function<void()> operatorActions) { linearizerDialog_ = std::move(operatorActions); }
+    void onRegulatorDialog(std::function<void()> operatorActions) { regulatorDialog_ = std::move(operatorActions); }
     bool timerEnabled(StationTimer timer) const { return timerEnabled_[index(timer)]; }
     bool journalOpen(Journal journal) const { return journalOpen_[index(journal)]; }
     // The main-window port calls asked for, in order ("openSerialPort COM2", "enableTimer display" ...).
@@ -109,6 +114,8 @@ private:
     std::array<bool, 2> journalOpen_{};
     std::array<bool, 2> timerEnabled_{};
     std::function<void()> configurationDialog_;
+    std::function<void()> linearizerDialog_;
+    std::function<void()> regulatorDialog_;
     std::vector<std::string> calls_;
     std::string lastSerialDevice_;
     std::deque<std::optional<std::filesystem::path>> fileDialogAnswers_;

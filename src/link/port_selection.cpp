@@ -8,6 +8,18 @@ bool isLinkPortName(const std::string& name) { return name == "COM1" || name == 
 
 std::string portStateText(const std::string& portName, const char* state) { return "Порт " + portName + " - " + state; }
 
+// The exchange is left stopped: outside training mode nothing answers any more, so the link
+// counts as lost at once (the status bar shows no link and the display tick returns the
+// drive) instead of showing the last good state for ever.
+void exchangeLeftStopped(Station& station) {
+    ExchangeState& link = station.state.link;
+    if (link.trainingMode) {
+        return;
+    }
+    link.linkLost = link.linkLost || link.linkWatchdog > 0;
+    link.linkWatchdog = 0;
+}
+
 }  // namespace
 
 std::string serialDeviceName(const Settings& settings, const std::string& portName) {
@@ -35,6 +47,7 @@ void selectSerialPort(Station& station, const std::string& portName) {
     if (!isLinkPortName(portName)) {
         link.portName.clear();
         link.portAwaited = false;
+        exchangeLeftStopped(station);
         return;
     }
     link.portName = portName;
@@ -43,8 +56,13 @@ void selectSerialPort(Station& station, const std::string& portName) {
     link.portAwaited = !opening.opened;
     if (opening.opened) {
         station.panel.statusPanels[0] = portStateText(portName, "ОК");
-        platform.setSerialExchangeEnabled(true);
+        // In training mode the model answers and the serial exchange stays off, so no
+        // training command reaches a press on the line; leaving training mode starts it.
+        if (!station.state.link.trainingMode) {
+            platform.setSerialExchangeEnabled(true);
+        }
     } else {
+        exchangeLeftStopped(station);
         platform.errorBeep();
         station.panel.statusPanels[0] = portStateText(portName, "ошибка");
         platform.warningBox(opening.statusText);

@@ -12,7 +12,9 @@ namespace station {
 // Only "COM1", "COM2" and "COM3" are opened; any other name leaves the exchange stopped and
 // the status bar unchanged, and no port is tried again. A port that does not open sounds the
 // error beep, shows "Порт COMn - ошибка" in panel 0 and the port's status text in a warning;
-// after that it is tried again silently.
+// after that it is tried again silently. An exchange left stopped shows no link (outside
+// training mode). In training mode a port that opens is not switched on: leaving training
+// mode does that.
 void selectSerialPort(Station& station, const std::string& portName);
 
 // The port object has closed the open port because its device went away (a USB adapter

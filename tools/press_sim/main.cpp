@@ -6,11 +6,15 @@
 //
 //   press-sim [--device PATH] [--verbose]
 //
-// With --verbose every request received is printed as "<- t=<ms> <sub-command> <payload>".
+// With --verbose every request received is printed as "<- t=<ms> <sub-command> <payload>",
+// followed by the whole frame as received, header and CRC included: "<= t=<ms> <bytes>".
 //
 // Without --device it opens a pseudo-terminal pair and prints the device the program
 // should use ("press-sim: serial line at /dev/pts/N"). Commands on standard input inject
-// faults: "silence MS", "noise N", "split", "huge", "break on|off", "verbose on|off", "quit".
+// faults: "silence MS", "noise N", "split", "huge", "break on|off", "verbose on|off", "quit";
+// "regulator B0 … B15" (hexadecimal) sets the regulator block a read returns, and
+// "ack N" the acknowledgement byte of the next writes (0 stored, other values a memory
+// error, which leaves the block as it was).
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -47,9 +51,10 @@ struct Faults {
     bool breakFlag = false;
 };
 
-// One received request: "<- t=<ms since start> <sub-command> <payload bytes>".
-void printRequest(long long elapsedMs, const std::uint8_t* b, std::size_t n) {
-    std::printf("<- t=%lld", elapsedMs);
+// One received request: "<- t=<ms since start> <sub-command> <payload bytes>", or with
+// the marker "<=" the whole frame.
+void printRequest(const char* marker, long long elapsedMs, const std::uint8_t* b, std::size_t n) {
+    std::printf("%s t=%lld", marker, elapsedMs);
     for (std::size_t i = 0; i < n; ++i) std::printf(" %02X", b[i]);
     std::printf("\n");
     std::fflush(stdout);
@@ -117,6 +122,7 @@ int main(int argc, char** argv) {
     model.enterTrainingMode();
     ControlWord controlWord{};
     RegulatorBlock regulator = {0x77, 1, 16, 25, 0, 12, 25, 0, 30, 30, 0, 0, 0, 0, 0, 0x0A};
+    std::uint8_t writeAck = 0;
     presssim::RequestReader reader;
     std::deque<Outgoing> outgoing;
     Faults faults;
@@ -161,6 +167,16 @@ int main(int argc, char** argv) {
         if (word == "huge") faults.hugeNext = true;
         if (word == "break") faults.breakFlag = arg == "on";
         if (word == "verbose") verbose = arg == "on";
+        if (word == "ack") writeAck = static_cast<std::uint8_t>(std::atoi(arg.c_str()));
+        if (word == "regulator") {
+            RegulatorBlock block{};
+            std::istringstream bytes(text.substr(text.find(' ') + 1));
+            std::size_t n = 0;
+            for (unsigned value = 0; n < block.size() && bytes >> std::hex >> value; ++n) {
+                block[n] = static_cast<std::uint8_t>(value);
+            }
+            if (n == block.size()) regulator = block;
+        }
         std::printf("press-sim: %s %s\n", word.c_str(), arg.c_str());
         std::fflush(stdout);
         return true;
@@ -221,8 +237,9 @@ int main(int argc, char** argv) {
         if (verbose) {
             std::vector<std::uint8_t> shown = {request->subCommand};
             shown.insert(shown.end(), request->payload.begin(), request->payload.end());
-            printRequest(std::chrono::duration_cast<std::chrono::milliseconds>(t - started).count(), shown.data(),
-                         shown.size());
+            const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(t - started).count();
+            printRequest("<-", ms, shown.data(), shown.size());
+            printRequest("<=", ms, request->frame.data(), request->frame.size());
         }
         switch (request->subCommand) {
             case kPoll: {
@@ -244,11 +261,11 @@ int main(int argc, char** argv) {
                 send(replyFrame(kRegulatorRead, regulator, 0), t);
                 break;
             case kRegulatorWrite:
-                if (request->payload.size() == regulator.size()) {
+                if (writeAck == 0 && request->payload.size() == regulator.size()) {
                     std::copy(request->payload.begin(), request->payload.end(), regulator.begin());
                 }
                 model.step(0);
-                send(replyFrame(kRegulatorWrite, {}, 0), t);
+                send(replyFrame(kRegulatorWrite, {}, writeAck), t);
                 break;
             default:
                 model.step(0);

@@ -53,7 +53,9 @@ std::optional<Request> RequestReader::next() {
                 continue;
             }
         }
-        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(kHeader + length));
+        const auto end = pending_.begin() + static_cast<std::ptrdiff_t>(kHeader + length);
+        request.frame.assign(pending_.begin(), end);
+        pending_.erase(pending_.begin(), end);
         return request;
     }
     return std::nullopt;

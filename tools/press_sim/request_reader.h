@@ -12,6 +12,7 @@ namespace presssim {
 struct Request {
     std::uint8_t subCommand = 0;
     std::vector<std::uint8_t> payload;
+    std::vector<std::uint8_t> frame;  // the whole request as received: header, payload, CRC
 };
 
 class RequestReader {

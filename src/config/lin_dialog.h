@@ -1,0 +1,70 @@
+#pragma once
+// The linearizer dialog "Tarvik Voziz Линеаризатор": the force corrections of both zones,
+// shown as errors in newtons at 10 %, 50 % and 100 % of the zone's full scale, and the
+// switch of each zone. OK checks both zones before it stores anything, then stores both and
+// saves the settings file; the corrections take effect at the next measurement. A field the
+// operator left as shown keeps its stored correction exactly.
+#include <array>
+#include <cstdint>
+
+#include "config/dialog_model.h"
+#include "config/force_error_units.h"
+#include "core/station.h"
+
+namespace station {
+
+#define STATION_LIN_CONTROLS(X)                                                        \
+    X(GroupBox1) X(cbLinEn) X(gbLin) X(edE1) X(edE2) X(edE3)                          \
+    X(GroupBox2) X(cbLinEn2) X(gbLin2) X(ed2E1) X(ed2E2) X(ed2E3)                     \
+    X(btLinOK) X(btLinCancel)
+
+struct LinPanel {
+#define STATION_LIN_MEMBER(name) Control name;
+    STATION_LIN_CONTROLS(STATION_LIN_MEMBER)
+#undef STATION_LIN_MEMBER
+};
+
+class LinearizerDialog : public DialogModel {
+public:
+    static constexpr int kMaxFieldLength = 5;
+
+    // Opening: each zone's corrections shown in newtons, its switch and the look of its
+    // fields (white while the switch is on, silver while it is off).
+    explicit LinearizerDialog(Station& station);
+
+    LinPanel panel;
+
+    void forEachControl(const ControlVisitor& visit) override;
+    bool perform(std::string_view name) override;
+    std::optional<char32_t> keyPress(std::string_view name, Control& field, char32_t typed) override;
+    std::optional<int> maxLength(std::string_view name) const override;
+
+    // OK: Zone 1 is checked, then Zone 2; a failed check shows its messages and the dialog
+    // stays open with nothing changed. Both passed: both zones stored, the file saved, the
+    // dialog closed.
+    void btLinOKClick();
+    // Cancel and the close box: nothing changes.
+    void btLinCancelClick();
+    // A zone's switch: its inner group and fields follow.
+    void cbLinEnClick(int zone);
+
+private:
+    // What the dialog showed for one zone when it opened.
+    struct Opened {
+        std::array<std::int16_t, 3> codes{};
+        std::array<long, 3> shown{};
+    };
+    // One zone's checked values, ready to store.
+    struct Checked {
+        std::array<std::int16_t, 3> codes{};
+        bool enabled = false;
+    };
+
+    std::optional<Checked> checkZone(int zone);
+    void showSwitch(int zone);
+
+    Station& station_;
+    std::array<Opened, 2> opened_;
+};
+
+}  // namespace station

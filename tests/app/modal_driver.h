@@ -1,0 +1,40 @@
+#pragma once
+// Drives a modal dialog from inside its own event loop: the test's steps run once the
+// dialog's exec() has started, and a dialog a failed step left open is closed, so the
+// command that opened it returns and the test never hangs on it.
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace test_support {
+
+// Waits, serving events, until `done` holds or `limitMs` passes; tells which.
+inline bool waitUntil(const std::function<bool()>& done, int limitMs) {
+    for (int waited = 0; waited < limitMs; waited += 10) {
+        if (done()) return true;
+        QTest::qWait(10);
+    }
+    return done();
+}
+
+// The modal dialog of type T now shown, or null.
+template <typename T>
+T* modalDialog() {
+    return qobject_cast<T*>(QApplication::activeModalWidget());
+}
+
+// Runs `open` (which returns when its dialog has closed) with `drive` running inside the
+// dialog's loop. The dialog `open` showed is closed after `drive` if it is still open.
+inline void whileModal(const std::function<void()>& open, const std::function<void()>& drive) {
+    QTimer::singleShot(0, [&drive] {
+        const QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        drive();
+        if (dialog && dialog->isVisible()) dialog->done(QDialog::Rejected);
+    });
+    open();
+}
+
+}  // namespace test_support
