@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QPainter>
 #include <QPalette>
 #include <QResizeEvent>
 
@@ -34,6 +35,48 @@ protected:
 private:
     int largest_;
     QString widestText_;
+};
+
+}  // namespace
+
+QString elideKeepingTail(const QString& text, const QString& keepFrom, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(text) <= width) {
+        return text;
+    }
+    const qsizetype tailAt = keepFrom.isEmpty() ? -1 : text.indexOf(keepFrom);
+    if (tailAt > 0) {
+        const QString tail = text.mid(tailAt);
+        const int headRoom = width - metrics.horizontalAdvance(tail);
+        if (headRoom > metrics.horizontalAdvance(QStringLiteral("…"))) {
+            return metrics.elidedText(text.left(tailAt), Qt::ElideRight, headRoom) + tail;
+        }
+    }
+    return metrics.elidedText(text, Qt::ElideRight, width);
+}
+
+namespace {
+
+class StatusPanel : public QLabel {
+public:
+    StatusPanel(QString keepFrom, QWidget* parent) : QLabel(parent), keepFrom_(std::move(keepFrom)) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        const QRect room = contentsRect();
+        const QFontMetrics metrics = fontMetrics();
+        const QString whole = text();
+        if (metrics.horizontalAdvance(whole) <= room.width()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        const QString shown = elideKeepingTail(whole, keepFrom_, metrics, room.width());
+        QPainter painter(this);
+        drawFrame(&painter);
+        painter.drawText(room, static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter), shown);
+    }
+
+private:
+    QString keepFrom_;
 };
 
 void styleIndicator(QLabel* label, const QString& name, int pointSize, const QColor& foreground) {
@@ -96,6 +139,12 @@ QLabel* makePlate(const QString& name, const QString& text, QWidget* parent) {
     plate->setAutoFillBackground(true);
     plate->setMinimumHeight(24);
     return plate;
+}
+
+QLabel* makeStatusPanel(const QString& name, const QString& keepFrom, QWidget* parent) {
+    auto* label = new StatusPanel(keepFrom, parent);
+    label->setObjectName(name);
+    return label;
 }
 
 QLabel* makeCaption(const QString& text, QWidget* parent, const QString& name) {

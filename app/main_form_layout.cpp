@@ -668,8 +668,8 @@ void TMainForm::buildStatusBar() {
     const Qt::Alignment alignments[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignHCenter,
                                         Qt::AlignHCenter};
     for (std::size_t i = 0; i < statusPanels_.size(); ++i) {
-        auto* label = new QLabel(bar);
-        label->setObjectName(QStringLiteral("stBarPanel%1").arg(i));
+        // The machine's name gives way before the scale beside it.
+        auto* label = makeStatusPanel(QStringLiteral("stBarPanel%1").arg(i), i == 1 ? QStringLiteral(" / Шкала=") : QString(), bar);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         label->setMinimumWidth(widths[i] / 2);
         label->setMaximumWidth(widths[i] * 2);

@@ -1,5 +1,6 @@
 // The real main window on the offscreen platform: names, start-up, the Panel's picture in
 // the widgets, clicks, keys and typed characters routed to the station.
+#include "indicator_widgets.h"
 #include "main_form.h"
 
 #include <QAbstractButton>
@@ -225,6 +226,24 @@ TEST_F(MainFormTest, StatusBarPanelsShareTheBarInTheirProportionsAndShowTheirTex
     }
     EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("stBarPanel1"))->text().contains(QStringLiteral("250 кН")));
     EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("stBarPanel0"))->text(), QStringLiteral("Порт COM1 - ошибка"));
+}
+
+TEST_F(MainFormTest, ALongMachineNameGivesWayAndTheScaleStaysReadable) {
+    auto* label = form->findChild<QLabel*>(QStringLiteral("stBarPanel1"));
+    ASSERT_NE(label, nullptr);
+    const QFontMetrics metrics(label->font());
+    const QString text = QStringLiteral("Машина: Пресс гидравлический испытательный ПГМ-1000МГ4 заводской / Шкала= 1000 кН");
+    for (const int width : {120, 180, 260}) {
+        const QString shown = app::elideKeepingTail(text, QStringLiteral(" / Шкала="), metrics, width);
+        EXPECT_LE(metrics.horizontalAdvance(shown), width) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral(" / Шкала= 1000 кН"))) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("М"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("…"))) << shown.toStdString();
+    }
+    // Too narrow even for the scale: cut at the end like any other text.
+    const QString tiny = app::elideKeepingTail(text, QStringLiteral(" / Шкала="), metrics, 40);
+    EXPECT_LE(metrics.horizontalAdvance(tiny), 40);
+    EXPECT_EQ(app::elideKeepingTail(QStringLiteral("Порт COM1 - ОК"), {}, metrics, 400), QStringLiteral("Порт COM1 - ОК"));
 }
 
 TEST_F(MainFormTest, ClickingAnExclusiveButtonThatIsDownLeavesItDown) {
