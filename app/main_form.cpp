@@ -104,7 +104,7 @@ TMainForm::TMainForm(const QString& programDir, QWidget* parent)
     station::startStation(station_);
     // The notes window comes right after the main window, hidden, over its top-left corner.
     notesForm_ = std::make_unique<TnoteForm>(station_);
-    notesForm_->move(pos());
+    notesForm_->stayOnTop();
     notesForm_->setAfterCommand([this] { applyPanel(); });
     applyPanel();
     qApp->installEventFilter(this);
@@ -184,8 +184,27 @@ void TMainForm::applyPanel() {
     chart_->refresh();
     // After the close the notes window stays hidden whatever the station last asked.
     if (notesForm_ && !closed_) {
+        if (!notesPlaced_ && station_.state.windows.notesWindowVisible) {
+            placeNotesWindow();
+        }
         notesForm_->refresh();
     }
+}
+
+void TMainForm::placeNotesWindow() {
+    // The first time it opens, the notes window stands over the chart's upper right corner,
+    // beside the indicators rather than over them; afterwards it keeps the place the
+    // operator gave it.
+    notesPlaced_ = true;
+    const QRect chart(chart_->mapToGlobal(QPoint(0, 0)), chart_->size());
+    const QRect frame = notesForm_->frameGeometry();
+    QPoint at(chart.right() - frame.width() - 8, chart.top() + 8);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - frame.width())));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - frame.height())));
+    }
+    notesForm_->move(at);
 }
 
 void TMainForm::closeOnTermination() {

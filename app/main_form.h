@@ -77,6 +77,7 @@ private:
     void stopTimers();
     // Sizes and places the window inside the primary screen's free area.
     void placeOnScreen();
+    void placeNotesWindow();
 
     QString programDir_;
     QtPlatform platform_;
@@ -89,6 +90,7 @@ private:
     std::array<QPixmap, 10> glyphs_;
     std::unique_ptr<TnoteForm> notesForm_;
     bool closed_ = false;
+    bool notesPlaced_ = false;  // the notes window has had its first place
     bool closing_ = false;      // a close is being prepared (the question or the return)
     bool terminating_ = false;  // the close cannot be refused
 };

@@ -1,5 +1,6 @@
 #include "note_form.h"
 
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -122,6 +123,12 @@ bool TnoteForm::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TnoteForm::stayOnTop() {
+    // A tool window of the main window would stay above it too, but the main window then
+    // no longer takes the keyboard back from it, and Insert and the arrows must reach it.
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
 }
 
 }  // namespace app

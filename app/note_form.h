@@ -28,6 +28,10 @@ public:
     // log is drawn afresh) and the window's visibility up to notesWindowVisible.
     void refresh();
 
+    // Keeps this window above the main window when the operator works there, so a note
+    // just fixed with Insert stays in sight. It remains a window of its own for the keyboard.
+    void stayOnTop();
+
 protected:
     // The operator's close button hides the window; the station then knows it is hidden,
     // so that the next "Открыть Журнал" shows it again.

@@ -148,11 +148,12 @@ protected:
     }
 };
 
-TEST_F(NotesAndPrintoutTest, TheNotesWindowStartsHiddenOverTheMainWindowsCorner) {
+TEST_F(NotesAndPrintoutTest, TheNotesWindowStartsHiddenAndStaysAboveTheMainWindow) {
     app::TnoteForm& w = notes();
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(w.isWindow());
-    EXPECT_EQ(w.pos(), form->pos());
+    // It stays above the main window when the operator clicks there.
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Tarvik Журнал"));
     auto* memo = widget<QPlainTextEdit>(&w, "noteMemo");
     EXPECT_TRUE(memo->isReadOnly());
@@ -183,6 +184,30 @@ TEST_F(NotesAndPrintoutTest, OpenJournalShowsTheWindowOnlyOnTheFreeLoadingTab) {
     EXPECT_FALSE(notes().isVisible());
     openJournal->trigger();
     EXPECT_FALSE(notes().isVisible());
+}
+
+TEST_F(NotesAndPrintoutTest, TheNotesWindowOpensBesideTheIndicatorsAndKeepsItsPlace) {
+    form->resize(1012, 720);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    auto* openJournal = widget<QAction>("menuBaseOpen");
+    openJournal->trigger();
+    ASSERT_TRUE(notes().isVisible());
+    QTest::qWait(50);
+    const QRect opened = notes().frameGeometry();
+    for (const char* name : {"stFORCE", "stLEN", "stDIS", "stFMAXind", "btPlay", "btEM"}) {
+        auto* w = widget<QWidget>(name);
+        const QRect onScreen(w->mapToGlobal(QPoint(0, 0)), w->size());
+        EXPECT_FALSE(opened.intersects(onScreen)) << name << " is covered by the notes window";
+    }
+    // The operator moves it; closed and opened again it comes back where it was put.
+    const QPoint moved = opened.topLeft() + QPoint(-40, 30);
+    notes().move(moved);
+    openJournal->trigger();
+    ASSERT_FALSE(notes().isVisible());
+    openJournal->trigger();
+    ASSERT_TRUE(notes().isVisible());
+    EXPECT_EQ(notes().frameGeometry().topLeft(), moved);
 }
 
 TEST_F(NotesAndPrintoutTest, FixingValuesNumbersTheNotesAndClearingStartsAgain) {
