@@ -153,10 +153,15 @@ void PanelBinder::connectCommands(QWidget* root) {
         if (find(name) == nullptr) {
             continue;
         }
+        // Every change the operator makes (typing, deleting, pasting, dropping) reaches the
+        // Panel; a field whose changes run a command runs it at once.
         connect(edit, &QLineEdit::textEdited, this, [this, name](const QString& text) {
             if (Binding* b = find(name)) {
                 b->control->text = text.toStdString();
                 b->applied.text = b->control->text;
+            }
+            if (station::performTextChange(station_, name.toStdString())) {
+                afterCommand();
             }
         });
         if (const auto rule = station::fieldInputRule(name.toStdString())) {
@@ -343,7 +348,9 @@ void PanelBinder::applyBinding(Binding& b) {
         case Kind::Edit: {
             auto* edit = static_cast<QLineEdit*>(object);
             const QString text = QString::fromStdString(c.text);
-            if ((all || c.text != was.text) && !c.text.empty() && edit->text() != text) {
+            // A field the station empties is emptied; an empty Panel text does not clear
+            // what the field shows when it is first bound.
+            if (((all && !c.text.empty()) || c.text != was.text) && edit->text() != text) {
                 edit->setText(text);
             }
             break;
