@@ -458,6 +458,9 @@ QGroupBox* TMainForm::buildResults() {
     gl->setContentsMargins(0, 0, 0, 0);
     gl->addWidget(new QLabel(QStringLiteral("Серия образцов ГОСТ 10180"), gost));
     gl->addWidget(buildGostJournal(gost), 1);
+    // The GOST panels take the place the chart's panel gives the results and never ask for
+    // more: showing a journal does not make the window grow on a small screen.
+    gost->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     stack->addWidget(gost, 0, 0);
     auto* g12801 = new QWidget(box);
     g12801->setObjectName(QStringLiteral("PanelGOST12801"));
@@ -465,6 +468,7 @@ QGroupBox* TMainForm::buildResults() {
     g2->setContentsMargins(0, 0, 0, 0);
     g2->addWidget(new QLabel(QStringLiteral("Серия образцов ГОСТ 12801"), g12801));
     g2->addWidget(buildG12801Journal(g12801), 1);
+    g12801->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     stack->addWidget(g12801, 0, 0);
     return box;
 }
@@ -556,13 +560,15 @@ QGroupBox* TMainForm::buildG12801Journal(QWidget* parent) {
         fg->addWidget(filterEdit(e.name, e.maxLength, filters), 1, col);
         ++col;
     }
-    auto* showAll = makeButton(QStringLiteral("BitBtn1"), QStringLiteral("Все"), filters);
+    auto* buttons = new QHBoxLayout;
+    auto* showAll = makeButton(QStringLiteral("BitBtn1"), QStringLiteral("Показать все"), filters);
     showAll->setToolTip(QStringLiteral("Показать все записи..."));
-    fg->addWidget(showAll, 1, col++);
-    fg->setColumnStretch(col++, 1);
+    buttons->addWidget(showAll);
+    buttons->addStretch(1);
     auto* erase = makeButton(QStringLiteral("BitBtn2"), QStringLiteral("удалить"), filters);
     erase->setToolTip(QStringLiteral("удалить запись в базе данных..."));
-    fg->addWidget(erase, 1, col);
+    buttons->addWidget(erase);
+    fg->addLayout(buttons, 2, 0, 1, col);
     column->addWidget(filters);
     return box;
 }
