@@ -113,6 +113,7 @@ void JournalModel::setFilter(const station::JournalFilter& filter) {
     selection_ = database_->select(filter_);
     rows_ = clampedRows(database_->count(selection_));
     forgetPages();
+    pagesRead_ = 0;
     cursorRow_.reset();
     endResetModel();
     if (kept && database_->positionOf(selection_, *kept)) {

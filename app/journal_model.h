@@ -50,7 +50,7 @@ public:
     void setCursorRow(int row);
     std::optional<std::int64_t> keyAt(int row) const;
 
-    // Pages read from the file since the journal was opened or last reloaded (tests and
+    // Pages read from the file since the journal was opened or its filter last changed (tests and
     // benchmarks: what a view has cost).
     int pagesRead() const { return pagesRead_; }
 

@@ -31,6 +31,14 @@ inline QString pdfText(const QString& pdf) {
         .simplified();
 }
 
+// The PDF's text as laid out on the page (items on one line read as one line), with every
+// run of white space made one space.
+inline QString pdfLayoutText(const QString& pdf) {
+    return runPoppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"),
+                                                   QStringLiteral("UTF-8"), pdf, QStringLiteral("-")})
+        .simplified();
+}
+
 // The first page's width and height in points.
 inline QSizeF pdfPageSize(const QString& pdf) {
     const QString info = runPoppler(QStringLiteral("pdfinfo"), {pdf});
