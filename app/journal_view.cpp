@@ -1,6 +1,7 @@
 #include "journal_view.h"
 
 #include <QContextMenuEvent>
+#include <QFont>
 #include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
@@ -10,6 +11,9 @@ namespace app {
 JournalView::JournalView(const QString& name, JournalModel& model, QWidget* parent)
     : QTableView(parent), model_(model) {
     setObjectName(name);
+    // A condensed face lets a date and the other short texts fit the journal's narrow
+    // columns whole.
+    setFont(QFont(QStringLiteral("DejaVu Sans Condensed"), 9));
     setModel(&model_);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
