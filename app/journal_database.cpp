@@ -288,21 +288,37 @@ JournalDatabase::Selection JournalDatabase::select(const station::JournalFilter&
             continue;  // not a field of this journal: nothing to compare
         }
         const std::string column = sqlName(station::journalFields(journal_)[*index].name);
-        selection.where += selection.where.empty() ? " WHERE " : " AND ";
+        const char* joint = selection.where.empty() ? " WHERE " : " AND ";
+        selection.where += joint;
+        selection.walkWhere += joint;
         // The texts that start with the prefix are exactly those from the prefix up to, not
         // including, the prefix with its last byte raised by one (byte order, which is the
-        // engine's comparison of texts). The field's index finds them without a scan.
+        // engine's comparison of texts). The field's index finds them without a scan; a
+        // unary "+" keeps the same comparison off the index.
         selection.values.push_back(condition.prefix);
         selection.where += column + " >= ?";
+        selection.walkWhere += "+" + column + " >= ?";
         std::string upper = condition.prefix;
         while (!upper.empty() && static_cast<unsigned char>(upper.back()) == 0xFF) upper.pop_back();
         if (!upper.empty()) {
             upper.back() = static_cast<char>(static_cast<unsigned char>(upper.back()) + 1);
             selection.values.push_back(upper);
             selection.where += " AND " + column + " < ?";
+            selection.walkWhere += " AND +" + column + " < ?";
         }
     }
     return selection;
+}
+
+bool JournalDatabase::Selection::walkInKeyOrder() const {
+    // One record in a hundred or more: the rows in sight are found within a few thousand
+    // records of the end.
+    return !where.empty() && matching >= 0 && total > 0 && matching * 100 >= total;
+}
+
+void JournalDatabase::countInto(Selection& selection) {
+    selection.matching = count(selection).value_or(-1);
+    selection.total = selection.where.empty() ? selection.matching : count(Selection{}).value_or(-1);
 }
 
 template <typename Fill>
@@ -332,6 +348,7 @@ bool JournalDatabase::query(const std::string& sql, const Selection& selection, 
 namespace {
 // " AND " or " WHERE ", whichever continues a selection's condition.
 std::string also(const JournalDatabase::Selection& selection) { return selection.where.empty() ? " WHERE " : " AND "; }
+
 }  // namespace
 
 std::optional<std::int64_t> JournalDatabase::count(const Selection& selection) {
@@ -352,7 +369,7 @@ std::vector<JournalDatabase::Row> JournalDatabase::rows(const Selection& selecti
         // Only the journal's own fields are ever named in a statement.
         list += station::journalFieldIndex(journal_, field) ? ", " + sqlName(field) : ", NULL";
     }
-    const std::string sql = "SELECT " + list + " FROM " + quotedTable() + selection.where + " ORDER BY " +
+    const std::string sql = "SELECT " + list + " FROM " + quotedTable() + selection.ordered() + " ORDER BY " +
                             quotedKey() + (fromEnd ? " DESC" : "") + " LIMIT ? OFFSET ?";
     std::vector<Row> out;
     query(sql, selection, {limit, offset}, [&](Statement& s) {
@@ -373,26 +390,33 @@ std::vector<JournalDatabase::Row> JournalDatabase::rows(const Selection& selecti
 
 std::optional<std::int64_t> JournalDatabase::positionOf(const Selection& selection, std::int64_t key) {
     bool shown = false;
-    if (!query("SELECT 1 FROM " + quotedTable() + selection.where + also(selection) + quotedKey() + " = ?", selection,
-               {key}, [&](Statement&) {
+    // The record itself is found by its key; the conditions are only checked on it.
+    if (!query("SELECT 1 FROM " + quotedTable() + selection.walkWhere + also(selection) + quotedKey() + " = ?",
+               selection, {key},
+               [&](Statement&) {
                    shown = true;
                    return false;
                }) ||
         !shown) {
         return std::nullopt;
     }
-    std::optional<std::int64_t> before;
-    query("SELECT count(*) FROM " + quotedTable() + selection.where + also(selection) + quotedKey() + " < ?",
+    // Counted from the end the cursor usually stands near, the last record, where the
+    // records are walked in key order; else (few records match) along the index.
+    const bool fromEnd = selection.matching >= 0 && (selection.where.empty() || selection.walkInKeyOrder());
+    std::optional<std::int64_t> counted;
+    query("SELECT count(*) FROM " + quotedTable() + selection.ordered() + also(selection) + quotedKey() +
+              (fromEnd ? " > ?" : " < ?"),
           selection, {key}, [&](Statement& s) {
-              before = sqlite3_column_int64(s.get(), 0);
+              counted = sqlite3_column_int64(s.get(), 0);
               return false;
           });
-    return before;
+    if (!counted) return std::nullopt;
+    return fromEnd ? selection.matching - 1 - *counted : *counted;
 }
 
 std::optional<std::int64_t> JournalDatabase::lastKey(const Selection& selection) {
     std::optional<std::int64_t> key;
-    query("SELECT " + quotedKey() + " FROM " + quotedTable() + selection.where + " ORDER BY " + quotedKey() +
+    query("SELECT " + quotedKey() + " FROM " + quotedTable() + selection.ordered() + " ORDER BY " + quotedKey() +
               " DESC LIMIT 1",
           selection, {}, [&](Statement& s) {
               key = sqlite3_column_int64(s.get(), 0);
@@ -403,7 +427,7 @@ std::optional<std::int64_t> JournalDatabase::lastKey(const Selection& selection)
 
 std::optional<std::int64_t> JournalDatabase::nextKey(const Selection& selection, std::int64_t key, bool after) {
     std::optional<std::int64_t> found;
-    query("SELECT " + quotedKey() + " FROM " + quotedTable() + selection.where + also(selection) + quotedKey() +
+    query("SELECT " + quotedKey() + " FROM " + quotedTable() + selection.ordered() + also(selection) + quotedKey() +
               (after ? " > ? ORDER BY " + quotedKey() : " < ? ORDER BY " + quotedKey() + " DESC") + " LIMIT 1",
           selection, {key}, [&](Statement& s) {
               found = sqlite3_column_int64(s.get(), 0);
@@ -435,7 +459,7 @@ std::optional<JournalRecord> JournalDatabase::record(std::int64_t key) {
 
 bool JournalDatabase::forEach(const Selection& selection,
                               const std::function<bool(const JournalRecord&)>& visit) {
-    return query("SELECT " + allFields() + " FROM " + quotedTable() + selection.where + " ORDER BY " + quotedKey(),
+    return query("SELECT " + allFields() + " FROM " + quotedTable() + selection.ordered() + " ORDER BY " + quotedKey(),
                  selection, {}, [&](Statement& s) { return visit(recordFrom(s, journal_)); });
 }
 

@@ -39,12 +39,22 @@ public:
     const std::filesystem::path& file() const { return file_; }
 
     // A filter made ready for queries: field names checked against the journal, prefixes
-    // kept as values to bind.
+    // kept as values to bind. Counting always looks the matching records up in the fields'
+    // indexes. Queries in key order do so only while few records match; when many match
+    // (matching() set by the caller after counting), walking the records in key order finds
+    // the ones wanted sooner than sorting every match.
     struct Selection {
-        std::string where;                 // " WHERE ..." or empty
-        std::vector<std::string> values;   // bound in order
+        std::string where;        // " WHERE ..." or empty: the conditions on the indexes
+        std::string walkWhere;    // the same conditions kept off the indexes
+        std::vector<std::string> values;  // bound in order
+        std::int64_t matching = -1;       // records that match, once counted
+        std::int64_t total = -1;          // records in the journal, once counted
+        bool walkInKeyOrder() const;
+        const std::string& ordered() const { return walkInKeyOrder() ? walkWhere : where; }
     };
     Selection select(const station::JournalFilter& filter) const;
+    // Counts the matching records and all records into the selection.
+    void countInto(Selection& selection);
 
     // One row of a view: the key and the texts of the asked fields.
     struct Row {

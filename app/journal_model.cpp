@@ -35,7 +35,8 @@ station::JournalOpening JournalModel::open(const std::filesystem::path& file) {
     beginResetModel();
     database_ = std::move(opened.database);
     selection_ = database_->select(filter_);
-    rows_ = clampedRows(database_->count(selection_));
+    database_->countInto(selection_);
+    rows_ = clampedRows(selection_.matching);
     forgetPages();
     pagesRead_ = 0;
     endResetModel();
@@ -71,8 +72,13 @@ station::JournalWrite JournalModel::append(const station::JournalRecord& record)
         return written;
     }
     // A record the filter hides is written but not shown; the cursor stays where it was.
-    if (const auto position = database_->positionOf(selection_, *written.key)) {
-        const int row = static_cast<int>(std::min<std::int64_t>(*position, rows_));
+    ++selection_.total;
+    ++selection_.matching;  // counted in while its place is looked for
+    const auto position = database_->positionOf(selection_, *written.key);
+    if (!position) {
+        --selection_.matching;
+    } else {
+        const int row = static_cast<int>(std::clamp<std::int64_t>(*position, 0, rows_));
         beginInsertRows({}, row, row);
         ++rows_;
         forgetPages();
@@ -92,6 +98,8 @@ std::optional<std::string> JournalModel::remove(std::int64_t key) {
     if (auto failure = database_->remove(key)) {
         return failure;
     }
+    --selection_.total;
+    if (position) --selection_.matching;
     if (position && *position < rows_) {
         const int row = static_cast<int>(*position);
         beginRemoveRows({}, row, row);
@@ -111,7 +119,8 @@ void JournalModel::setFilter(const station::JournalFilter& filter) {
     const auto kept = cursorKey_;
     beginResetModel();
     selection_ = database_->select(filter_);
-    rows_ = clampedRows(database_->count(selection_));
+    database_->countInto(selection_);
+    rows_ = clampedRows(selection_.matching);
     forgetPages();
     pagesRead_ = 0;
     cursorRow_.reset();

@@ -1,16 +1,16 @@
 #pragma once
 // Journal files for the tests and benchmarks: made from the schema as the build makes
 // them, filled with many records in one transaction (as years of a laboratory's work leave
-// them), and read back byte for byte.
+// them), and read back byte for byte. A failure throws: it fails the test or benchmark that
+// asked.
 #include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <stdexcept>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "journal_schema.h"
 #include "records/journal_record.h"
@@ -20,7 +20,7 @@ namespace test_support {
 inline std::filesystem::path makeJournal(const std::filesystem::path& programFolder, station::Journal journal) {
     const std::filesystem::path file = programFolder / station::journalFile(journal);
     if (const auto failure = app::createEmptyJournal(PRESS_JOURNAL_SCHEMA, station::journalTable(journal), file)) {
-        ADD_FAILURE() << *failure;
+        throw std::runtime_error(*failure);
     }
     return file;
 }
@@ -29,7 +29,15 @@ inline std::filesystem::path makeJournal(const std::filesystem::path& programFol
 inline void fillJournal(const std::filesystem::path& file, station::Journal journal, int count,
                         const std::function<station::JournalRecord(int)>& make) {
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open " + file.string());
+    }
+    const auto fail = [db](const std::string& what) {
+        const std::string reason = what + ": " + sqlite3_errmsg(db);
+        sqlite3_close(db);
+        throw std::runtime_error(reason);
+    };
     std::string names;
     std::string marks;
     for (const station::JournalField& field : station::journalFields(journal)) {
@@ -40,7 +48,7 @@ inline void fillJournal(const std::filesystem::path& file, station::Journal jour
                             ") VALUES (" + marks + ")";
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr) != SQLITE_OK) fail("prepare");
     for (int i = 0; i < count; ++i) {
         const station::JournalRecord record = make(i);
         for (std::size_t f = 0; f < record.values.size(); ++f) {
@@ -56,11 +64,14 @@ inline void fillJournal(const std::filesystem::path& file, station::Journal jour
                 sqlite3_bind_null(insert, index);
             }
         }
-        ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE) << sqlite3_errmsg(db);
+        if (sqlite3_step(insert) != SQLITE_DONE) {
+            sqlite3_finalize(insert);
+            fail("insert");
+        }
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
-    ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) fail("commit");
     sqlite3_close(db);
 }
 

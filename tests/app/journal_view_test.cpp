@@ -411,8 +411,10 @@ TEST_F(JournalViewTest, TheExportOfAFilteredJournalReadsBackAsWritten) {
 }
 
 TEST_F(JournalViewTest, AJournalOfAHundredThousandRecordsOpensOnItsLastRecordReadingOnlyWhatItShows) {
+    // Every other record from the 12th; one in a thousand sampled on a day of its own.
     fillJournal(journalPath(Journal::Gost12801), Journal::Gost12801, 100000, [](int i) {
-        return asphaltSet(i % 2 ? "12.03.2026" : "13.03.2026", "п.15 Изгиб", "01.03.2026", "№ " + std::to_string(i + 1));
+        return asphaltSet(i % 2 ? "12.03.2026" : "13.03.2026", "п.15 Изгиб", i % 1000 == 7 ? "редко" : "01.03.2026",
+                          "№ " + std::to_string(i + 1));
     });
     start();
     widget<QTabWidget>("pcMode")->setCurrentIndex(1);
@@ -424,11 +426,28 @@ TEST_F(JournalViewTest, AJournalOfAHundredThousandRecordsOpensOnItsLastRecordRea
     EXPECT_LE(model(Journal::Gost12801).pagesRead(), 2) << "only the pages of the rows in sight";
     EXPECT_EQ(widget<QTableView>("dbg12801")->currentIndex().row(), 99999);
 
+    // Any row, read on its own, is the record of that place.
+    const QAbstractItemModel& m = model(Journal::Gost12801);
+    EXPECT_EQ(m.index(50000, 3).data().toString(), QStringLiteral("№ 50001"));
+    EXPECT_EQ(m.index(0, 3).data().toString(), QStringLiteral("№ 1"));
+
     retype("edDate", QStringLiteral("12"));
     QTest::qWait(50);
     EXPECT_EQ(model(Journal::Gost12801).rowCount(), 50000);
     EXPECT_EQ(currentAddress(), "№ 100000") << "the last record still matches: the cursor stays on it";
     EXPECT_LE(model(Journal::Gost12801).pagesRead(), 2);
+    EXPECT_EQ(m.index(49999, 3).data().toString(), QStringLiteral("№ 100000"));
+    EXPECT_EQ(m.index(25000, 3).data().toString(), QStringLiteral("№ 50002"));
+
+    // A filter few records match: the hundred of them in key order, the cursor on the last.
+    retype("edDate", {});
+    retype("edSeria", QStringLiteral("ред"));
+    ASSERT_EQ(model(Journal::Gost12801).rowCount(), 100);
+    EXPECT_EQ(currentAddress(), "№ 99008");
+    EXPECT_EQ(m.index(0, 3).data().toString(), QStringLiteral("№ 8"));
+    EXPECT_EQ(m.index(50, 3).data().toString(), QStringLiteral("№ 50008"));
+    EXPECT_EQ(m.index(99, 3).data().toString(), QStringLiteral("№ 99008"));
+    EXPECT_EQ(widget<QTableView>("dbg12801")->currentIndex().row(), 99);
 }
 
 }  // namespace
