@@ -151,19 +151,8 @@ std::optional<JournalOpening> checkHeader(const fs::path& file) {
     return std::nullopt;
 }
 
-// The table and its fields, read through a connection that can neither write nor create
-// anything (no journal, no lock, no side file).
-std::optional<JournalOpening> checkSchema(const fs::path& file, Journal journal) {
-    sqlite3* db = nullptr;
-    const int opened = sqlite3_open_v2(uriOf(file).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-    struct Closer {
-        sqlite3* db;
-        ~Closer() { sqlite3_close(db); }
-    } closer{db};
-    if (opened != SQLITE_OK) {
-        return refused(std::string("база данных не открывается: ") +
-                       (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(opened)));
-    }
+// The journal's table and its fields as a connection reads them.
+std::optional<JournalOpening> checkTable(sqlite3* db, Journal journal) {
     const std::string table(station::journalTable(journal));
     Statement info(db, "SELECT name, type, pk FROM pragma_table_info(?1)");
     if (!info.ok()) {
@@ -210,6 +199,30 @@ std::optional<JournalOpening> checkSchema(const fs::path& file, Journal journal)
     return std::nullopt;
 }
 
+// The table read through a connection that can neither write nor create anything (no
+// journal, no lock, no side file), so a file that is refused stays as it was.
+std::optional<JournalOpening> checkTableUntouched(const fs::path& file, Journal journal) {
+    sqlite3* db = nullptr;
+    const int opened = sqlite3_open_v2(uriOf(file).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    struct Closer {
+        sqlite3* db;
+        ~Closer() { sqlite3_close(db); }
+    } closer{db};
+    if (opened != SQLITE_OK) {
+        return refused(std::string("база данных не открывается: ") +
+                       (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(opened)));
+    }
+    return checkTable(db, journal);
+}
+
+// A rollback journal beside the file: a write was cut off (the program killed, the power
+// gone) and the file must be put back to its last commit before it is read.
+bool writeWasCutOff(const fs::path& file) {
+    std::error_code ec;
+    const auto size = fs::file_size(file.string() + "-journal", ec);
+    return !ec && size > 0;
+}
+
 }  // namespace
 
 JournalDatabase::Opened JournalDatabase::open(const fs::path& file, Journal journal) {
@@ -224,8 +237,13 @@ JournalDatabase::Opened JournalDatabase::open(const fs::path& file, Journal jour
     if (auto problem = checkHeader(file)) {
         return {nullptr, *problem};
     }
-    if (auto problem = checkSchema(file, journal)) {
-        return {nullptr, *problem};
+    // The pages of a file whose write was cut off are read only after the working
+    // connection has rolled that write back.
+    const bool cutOff = writeWasCutOff(file);
+    if (!cutOff) {
+        if (auto problem = checkTableUntouched(file, journal)) {
+            return {nullptr, *problem};
+        }
     }
     // A file nobody may write (the laboratory's way of closing a journal) is opened for
     // reading only, whoever runs the program; its writes are refused by the engine.
@@ -243,6 +261,12 @@ JournalDatabase::Opened JournalDatabase::open(const fs::path& file, Journal jour
     }
     sqlite3_busy_timeout(db, kBusyWaitMs);
     std::unique_ptr<JournalDatabase> database(new JournalDatabase(db, file, journal));
+    if (cutOff) {
+        // The first read rolls the cut-off write back; then the table is what was committed.
+        if (auto problem = checkTable(db, journal)) {
+            return {nullptr, *problem};
+        }
+    }
     // A rollback journal beside the file during each write, and every commit on the disk
     // before it returns.
     for (const char* pragma : {"PRAGMA journal_mode=DELETE", "PRAGMA synchronous=FULL"}) {

@@ -269,4 +269,32 @@ TEST_F(JournalFilesTest, AWriterKilledInMidStreamLeavesASoundFileWithEveryRecord
     EXPECT_GE(checked, 200);
 }
 
+TEST_F(JournalFilesTest, AWriteCutOffInsideItsTransactionIsRolledBackWhenTheJournalOpens) {
+    const fs::path file = journalPath(Journal::Gost12801);
+    fillJournal(file, Journal::Gost12801, 3000,
+                [](int i) { return asphaltSet("12.03.2026", "п.15 Изгиб " + std::string(100, 'x'), "", std::to_string(i)); });
+    QProcess writer;
+    writer.start(QStringLiteral(JOURNAL_WRITE_STREAM), {QString::fromStdString(file.string()),
+                                                        QStringLiteral("--stop-inside-a-write")});
+    ASSERT_TRUE(writer.waitForStarted(10000));
+    ASSERT_TRUE(writer.waitForReadyRead(30000)) << writer.readAllStandardError().toStdString();
+    ASSERT_EQ(writer.readAllStandardOutput(), QByteArray("inside\n"));
+    ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
+    writer.waitForFinished(10000);
+    const fs::path rollback = file.string() + "-journal";
+    ASSERT_TRUE(fs::exists(rollback) && fs::file_size(rollback) > 0) << "the write was cut off inside its transaction";
+
+    start();
+    EXPECT_TRUE(journalMessages().empty()) << journalMessages().front().toStdString();
+    ASSERT_TRUE(form->platform().journalOpen(Journal::Gost12801));
+    EXPECT_EQ(model(Journal::Gost12801).rowCount(), 3000);
+    EXPECT_FALSE(fs::exists(rollback)) << "rolled back";
+    int halfWritten = 0;
+    form->platform().forEachJournalRecord(Journal::Gost12801, [&](const station::JournalRecord& r) {
+        halfWritten += station::textOf(r["TestType"]).rfind("половина", 0) == 0;
+        return true;
+    });
+    EXPECT_EQ(halfWritten, 0);
+}
+
 }  // namespace
