@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QTableView>
 #include <QTabWidget>
 #include <QTest>
@@ -340,6 +342,26 @@ TEST_F(JournalViewTest, ProtocolPagesPrintTheRecordUnderTheCursor) {
     EXPECT_NEAR(page.height(), 841.9, 1.0);
     EXPECT_TRUE(runPoppler(QStringLiteral("pdffonts"), {pdfName}).contains(QStringLiteral("Liberation")))
         << "Arial, or its metric twin";
+}
+
+TEST_F(JournalViewTest, TheProtocolOpensInThePrintPreview) {
+    fillJournal(journalPath(Journal::Gost10180), Journal::Gost10180, 1, [](int) { return concreteSeries("С-1"); });
+    start();
+    QString title;
+    int pages = -1;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+            title = preview->windowTitle();
+            if (auto* pagesWidget = preview->findChild<QPrintPreviewWidget*>()) pages = pagesWidget->pageCount();
+            preview->reject();
+        }
+    });
+    closer.start();
+    widget<QAbstractButton>("btGOSTprotocol")->click();
+    EXPECT_EQ(title, QStringLiteral("Протокол испытания"));
+    EXPECT_EQ(pages, 1);
 }
 
 TEST_F(JournalViewTest, TheGost12801ProtocolPrintsTheResultOfItsKind) {
