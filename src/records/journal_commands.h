@@ -24,7 +24,9 @@ void BitBtn1Click(Station& station);
 void mnDBdeleteClick(Station& station);
 void BitBtn2DeleteClick(Station& station);
 
-// The protocol of the record under the cursor, in the print preview.
+// The protocol of the record under the cursor, in the print preview. The GOST 10180 grid's
+// menu mnDB (Протокол, Справка, Удалить) pops up only while Panel::mnDB is enabled: a GOST
+// 10180 series switches it off at "Принять" and on again at its end or at "Сброс".
 void btGOSTprotocolClick(Station& station);
 void mnDBprptocolClick(Station& station);  // not during a run
 void btPrint12801Click(Station& station);
