@@ -23,6 +23,13 @@ sim_program="$repo_root/build/program-sim"
 mkdir -p "$sim_program/DBCustom"
 cp -f "$program/TarvikVoziz" "$program/TarvikVerez.html" "$sim_program/"
 cp -rf "$program/Res" "$sim_program/"
+# The journals are copied only where the simulator's folder has none: its records stay.
+for journal in DB10180/krotest.db db12801/test12801.db; do
+    if [ ! -e "$sim_program/$journal" ]; then
+        mkdir -p "$sim_program/$(dirname "$journal")"
+        cp "$program/$journal" "$sim_program/$journal"
+    fi
+done
 
 coproc SIM { exec "$program/press-sim"; }
 sim_pid=$SIM_PID

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "chart_view.h"
+#include "journal_view.h"
 #include "link/exchange.h"
 #include "link/port_selection.h"
 #include "core/key_handler.h"
@@ -112,6 +113,9 @@ TMainForm::TMainForm(const QString& programDir, QWidget* parent)
 
 TMainForm::~TMainForm() {
     qApp->removeEventFilter(this);
+    // The journal grids go before the journals they show (the platform's), which this
+    // window's members outlive only until its widgets are destroyed.
+    qDeleteAll(findChildren<JournalView*>());
     // Without a close the port's worker may still hand replies to this window: stop it first.
     platform_.destroySerialPort();
     stopTimers();

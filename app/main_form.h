@@ -69,6 +69,8 @@ private:
     QWidget* buildGostTab();
     QWidget* buildG12801Tab();
     QGroupBox* buildResults();
+    QGroupBox* buildGostJournal(QWidget* parent);
+    QGroupBox* buildG12801Journal(QWidget* parent);
     QGroupBox* buildControlColumn();
     QWidget* buildHandControl();
     void buildMenu();

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 
 #include "chart_view.h"
 #include "indicator_widgets.h"
+#include "journal_view.h"
 #include "main_form.h"
 
 namespace app {
@@ -472,15 +474,121 @@ QGroupBox* TMainForm::buildResults() {
     auto* gost = new QWidget(box);
     gost->setObjectName(QStringLiteral("PanelGostResult"));
     auto* gl = new QVBoxLayout(gost);
+    gl->setContentsMargins(0, 0, 0, 0);
     gl->addWidget(new QLabel(QStringLiteral("Серия образцов ГОСТ 10180"), gost));
-    gl->addStretch(1);
+    gl->addWidget(buildGostJournal(gost), 1);
+    // The GOST panels take the place the chart's panel gives the results and never ask for
+    // more: showing a journal does not make the window grow on a small screen.
+    gost->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     stack->addWidget(gost, 0, 0);
     auto* g12801 = new QWidget(box);
     g12801->setObjectName(QStringLiteral("PanelGOST12801"));
     auto* g2 = new QVBoxLayout(g12801);
+    g2->setContentsMargins(0, 0, 0, 0);
     g2->addWidget(new QLabel(QStringLiteral("Серия образцов ГОСТ 12801"), g12801));
-    g2->addStretch(1);
+    g2->addWidget(buildG12801Journal(g12801), 1);
+    g12801->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     stack->addWidget(g12801, 0, 0);
+    return box;
+}
+
+namespace {
+
+// The row of a journal's commands: calculate, write and protocol of the series on the
+// left, the export on the right.
+QHBoxLayout* journalCommands(QWidget* parent, std::initializer_list<std::pair<const char*, const char*>> series,
+                             const char* exportName) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    for (const auto& [name, text] : series) {
+        row->addWidget(makeButton(QString::fromLatin1(name), QString::fromUtf8(text), parent));
+    }
+    row->addStretch(1);
+    auto* exporting = makeButton(QString::fromLatin1(exportName), QStringLiteral("В CSV..."), parent);
+    exporting->setToolTip(QStringLiteral("Сохранить записи журнала в файл CSV..."));
+    row->addWidget(exporting);
+    return row;
+}
+
+QLineEdit* filterEdit(const char* name, int maxLength, QWidget* parent) {
+    auto* edit = makeEdit(QString::fromLatin1(name), parent, 110);
+    edit->setAlignment(Qt::AlignLeft);
+    edit->setMaxLength(maxLength);
+    edit->setMinimumWidth(70);
+    edit->setMaximumWidth(140);
+    edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return edit;
+}
+
+}  // namespace
+
+QGroupBox* TMainForm::buildGostJournal(QWidget* parent) {
+    auto* box = new QGroupBox(QStringLiteral(" Журнал испытаний ГОСТ 10180 "), parent);
+    box->setObjectName(QStringLiteral("gbJournal10180"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(6, 6, 6, 6);
+    column->addLayout(journalCommands(box,
+                                      {{"btGOSTcalculate", "Расчитать"},
+                                       {"btGOSTWrite", "Записать"},
+                                       {"btGOSTprotocol", "Протокол"}},
+                                      "btExport10180"));
+    box->findChild<QPushButton*>(QStringLiteral("btGOSTWrite"))->setToolTip(QStringLiteral("Записать в базу данных"));
+    box->findChild<QPushButton*>(QStringLiteral("btGOSTprotocol"))
+        ->setToolTip(QStringLiteral("Распечатать протокол..."));
+    auto* view = new JournalView(QStringLiteral("dbg10180"), platform_.journalModel(station::Journal::Gost10180), box);
+    auto* menu = new QMenu(view);
+    menu->setObjectName(QStringLiteral("mnDB"));
+    menu->addAction(QStringLiteral("Протокол"))->setObjectName(QStringLiteral("mnDBprptocol"));
+    menu->addAction(QStringLiteral("Справка"))->setObjectName(QStringLiteral("mnDBhelp"));
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Удалить"))->setObjectName(QStringLiteral("mnDBdelete"));
+    view->setContextMenu(menu);
+    column->addWidget(view, 1);
+    return box;
+}
+
+QGroupBox* TMainForm::buildG12801Journal(QWidget* parent) {
+    auto* box = new QGroupBox(QStringLiteral(" Журнал испытаний ГОСТ 12801 "), parent);
+    box->setObjectName(QStringLiteral("gbJournal12801"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(6, 6, 6, 6);
+    column->addLayout(journalCommands(box,
+                                      {{"btCalc12801", "Расчитать"},
+                                       {"btSave12801", "Сохранить"},
+                                       {"btPrint12801", "Протокол"}},
+                                      "btExport12801"));
+    box->findChild<QPushButton*>(QStringLiteral("btSave12801"))->setToolTip(QStringLiteral("Сохранить в базу данных"));
+    box->findChild<QPushButton*>(QStringLiteral("btPrint12801"))->setToolTip(QStringLiteral("Распечатать протокол..."));
+    column->addWidget(new JournalView(QStringLiteral("dbg12801"), platform_.journalModel(station::Journal::Gost12801), box),
+                      1);
+
+    // The filter: each non-empty edit is the start of its field.
+    auto* filters = new QGroupBox(QStringLiteral(" Фильтры "), box);
+    filters->setObjectName(QStringLiteral("gbFilters"));
+    auto* fg = new QGridLayout(filters);
+    fg->setContentsMargins(6, 4, 6, 4);
+    fg->setVerticalSpacing(2);
+    const struct {
+        const char* caption;
+        const char* name;
+        int maxLength;
+    } edits[] = {{"дата", "edDate", 12}, {"дата отбора", "edSeria", 16}, {"вид испытания", "edType", 16}};
+    int col = 0;
+    for (const auto& e : edits) {
+        fg->addWidget(new QLabel(QString::fromUtf8(e.caption), filters), 0, col);
+        fg->addWidget(filterEdit(e.name, e.maxLength, filters), 1, col);
+        ++col;
+    }
+    auto* buttons = new QHBoxLayout;
+    auto* showAll = makeButton(QStringLiteral("BitBtn1"), QStringLiteral("Показать все"), filters);
+    showAll->setToolTip(QStringLiteral("Показать все записи..."));
+    buttons->addWidget(showAll);
+    buttons->addStretch(1);
+    auto* erase = makeButton(QStringLiteral("BitBtn2"), QStringLiteral("удалить"), filters);
+    erase->setToolTip(QStringLiteral("удалить запись в базе данных..."));
+    buttons->addWidget(erase);
+    fg->addLayout(buttons, 2, 0, 1, col);
+    column->addWidget(filters);
     return box;
 }
 

@@ -148,10 +148,15 @@ void PanelBinder::connectCommands(QWidget* root) {
         if (find(name) == nullptr) {
             continue;
         }
+        // Every change the operator makes (typing, deleting, pasting, dropping) reaches the
+        // Panel; a field whose changes run a command runs it at once.
         connect(edit, &QLineEdit::textEdited, this, [this, name](const QString& text) {
             if (Binding* b = find(name)) {
                 b->control->text = text.toStdString();
                 b->applied.text = b->control->text;
+            }
+            if (model_.textChanged(name.toStdString())) {
+                afterCommand();
             }
         });
         if (const auto limit = model_.maxLength(name.toStdString())) {

@@ -20,6 +20,7 @@
 #include "lin_form.h"
 #include "regulator_form.h"
 #include "help_window.h"
+#include "protocol_printer.h"
 #include "thread_timer.h"
 
 namespace app {
@@ -31,7 +32,36 @@ constexpr int kTrainingPeriodMs = 10;
 
 }  // namespace
 
-QtPlatform::QtPlatform() : programFolder_(QCoreApplication::applicationDirPath()) { counter_.start(); }
+namespace {
+
+using Column = JournalModel::Column;
+constexpr Qt::Alignment kCentre = Qt::AlignHCenter;
+constexpr Qt::Alignment kLeft = Qt::AlignLeft;
+
+// The grids' columns: field, title, width in pixels, alignment.
+std::vector<Column> gost10180Columns() {
+    return {{"DateIsp", QStringLiteral("Дата"), 78, kCentre},
+            {"TimeIsp", QStringLiteral("Время"), 70, kCentre},
+            {"TypeIsp", QStringLiteral("Тип испытания"), 118, kCentre},
+            {"Series", QStringLiteral("Серия"), 128, kCentre},
+            {"BetonMark", QStringLiteral("Марка бетона"), 87, kCentre}};
+}
+
+std::vector<Column> gost12801Columns() {
+    return {{"Date", QStringLiteral("Дата"), 69, kLeft},
+            {"SerDate", QStringLiteral("Дата отбора"), 77, kCentre},
+            {"TestType", QStringLiteral("Вид испытания"), 197, kLeft},
+            {"SerNum", QStringLiteral("Адрес"), 96, kCentre},
+            {"TSample", QStringLiteral("Т, грд."), 45, kCentre}};
+}
+
+}  // namespace
+
+QtPlatform::QtPlatform() : programFolder_(QCoreApplication::applicationDirPath()) {
+    counter_.start();
+    journals_[0] = std::make_unique<JournalModel>(Journal::Gost10180, gost10180Columns());
+    journals_[1] = std::make_unique<JournalModel>(Journal::Gost12801, gost12801Columns());
+}
 
 QtPlatform::~QtPlatform() {
     // Workers stop before anything their callbacks reach goes away.
@@ -153,10 +183,47 @@ void QtPlatform::setTimerEnabled(StationTimer timer, bool enabled) {
 
 void QtPlatform::destroyTimer(StationTimer timer) { timers_[slot(timer)].reset(); }
 
-// The journal engine is a separate piece; without it no journal table is open.
-bool QtPlatform::openJournal(Journal) { return false; }
+station::JournalOpening QtPlatform::openJournal(Journal journal) {
+    return journalModel(journal).open(programFolder() / station::journalFile(journal));
+}
 
-void QtPlatform::closeJournal(Journal) {}
+void QtPlatform::closeJournal(Journal journal) { journalModel(journal).close(); }
+
+bool QtPlatform::journalOpen(Journal journal) const {
+    return journals_[journal == Journal::Gost10180 ? 0 : 1]->isOpen();
+}
+
+std::optional<station::JournalRecord> QtPlatform::currentJournalRecord(Journal journal) {
+    return journalModel(journal).currentRecord();
+}
+
+station::JournalWrite QtPlatform::appendJournalRecord(Journal journal, const station::JournalRecord& record) {
+    return journalModel(journal).append(record);
+}
+
+std::optional<std::string> QtPlatform::deleteJournalRecord(Journal journal, std::int64_t key) {
+    return journalModel(journal).remove(key);
+}
+
+void QtPlatform::setJournalFilter(Journal journal, const station::JournalFilter& filter) {
+    journalModel(journal).setFilter(filter);
+}
+
+std::optional<std::string> QtPlatform::forEachJournalRecord(
+    Journal journal, const std::function<bool(const station::JournalRecord&)>& visit) {
+    return journalModel(journal).forEach(visit);
+}
+
+void QtPlatform::showProtocol(const station::ProtocolPage& page) {
+    if (!protocolPdfForTests_.isEmpty()) {
+        if (!writeProtocolPdf(protocolPdfForTests_, page)) {
+            errorBeep();
+            warningBox(" Не удалось записать протокол в файл " + protocolPdfForTests_.toStdString() + " ! ");
+        }
+        return;
+    }
+    previewProtocol(page, mainWindow_);
+}
 
 void QtPlatform::closeMainWindow() {
     // After the command that asked has returned: the close sequence runs from the close event.

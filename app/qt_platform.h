@@ -15,6 +15,7 @@
 #include "chart_page.h"
 #include "core/platform.h"
 #include "core/station.h"
+#include "journal_model.h"
 #include "tkvcom.h"
 
 class QPrinter;
@@ -66,8 +67,22 @@ public:
     void setTimerEnabled(StationTimer timer, bool enabled) override;
     void destroyTimer(StationTimer timer) override;
 
-    bool openJournal(Journal journal) override;
+    station::JournalOpening openJournal(Journal journal) override;
     void closeJournal(Journal journal) override;
+    bool journalOpen(Journal journal) const override;
+    std::optional<station::JournalRecord> currentJournalRecord(Journal journal) override;
+    station::JournalWrite appendJournalRecord(Journal journal, const station::JournalRecord& record) override;
+    std::optional<std::string> deleteJournalRecord(Journal journal, std::int64_t key) override;
+    void setJournalFilter(Journal journal, const station::JournalFilter& filter) override;
+    std::optional<std::string> forEachJournalRecord(
+        Journal journal, const std::function<bool(const station::JournalRecord&)>& visit) override;
+    void showProtocol(const station::ProtocolPage& page) override;
+
+    // The journal tables behind the views (the window gives each its grid).
+    JournalModel& journalModel(Journal journal) { return *journals_[journal == Journal::Gost10180 ? 0 : 1]; }
+    // Tests: with a path set, a protocol goes straight into that PDF file instead of the
+    // preview; an empty path gives the preview back.
+    void setProtocolPdfForTests(const QString& path) { protocolPdfForTests_ = path; }
 
     void closeMainWindow() override;
     void showConfigurationDialog() override;
@@ -122,6 +137,8 @@ private:
     // holds for the next printout; made on the first printout.
     std::unique_ptr<QPrinter> printer_;
     QString printToFileForTests_;
+    QString protocolPdfForTests_;
+    std::array<std::unique_ptr<JournalModel>, 2> journals_;
     std::optional<std::filesystem::path> nextFileAnswer_;
     bool serialExchangeEnabled_ = false;
     std::unique_ptr<TKVCOM> serialPort_;

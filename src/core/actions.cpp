@@ -7,6 +7,7 @@
 #include "measure/drive_commands.h"
 #include "measure/main_window_commands.h"
 #include "procedures/free_loading.h"
+#include "records/journal_commands.h"
 #include "records/results_commands.h"
 
 namespace station {
@@ -87,6 +88,25 @@ const Action kActions[] = {
     {"menuAbout", &Panel::menuAbout, Press::None, menuAboutClick},
     {"mnNormalMode", &Panel::mnNormalMode, Press::None, mnNormalModeClick},
     {"mnModelMode", &Panel::mnModelMode, Press::None, mnModelModeClick},
+    {"mnDBprptocol", &Panel::mnDBprptocol, Press::None, mnDBprptocolClick},
+    {"mnDBdelete", &Panel::mnDBdelete, Press::None, mnDBdeleteClick},
+    {"btGOSTprotocol", &Panel::btGOSTprotocol, Press::None, btGOSTprotocolClick},
+    {"btPrint12801", &Panel::btPrint12801, Press::None, btPrint12801Click},
+    {"btExport10180", &Panel::btExport10180, Press::None, btExport10180Click},
+    {"btExport12801", &Panel::btExport12801, Press::None, btExport12801Click},
+    {"BitBtn1", &Panel::BitBtn1, Press::None, BitBtn1Click},
+    {"BitBtn2", &Panel::BitBtn2, Press::None, BitBtn2DeleteClick},
+};
+
+// Fields whose every change of text runs a command (typing, deleting, pasting).
+struct TextChange {
+    std::string_view name;
+    Command command;
+};
+const TextChange kTextChanges[] = {
+    {"edDate", applyJournalFilter},
+    {"edType", applyJournalFilter},
+    {"edSeria", applyJournalFilter},
 };
 
 void pressDown(Panel& panel, const Action& action) {
@@ -138,6 +158,16 @@ void performAction(Station& station, Control Panel::*control) {
             return;
         }
     }
+}
+
+bool performTextChange(Station& station, std::string_view controlName) {
+    for (const TextChange& change : kTextChanges) {
+        if (change.name == controlName) {
+            change.command(station);
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace station

@@ -12,6 +12,10 @@ namespace station {
 // By the control's name, as the window knows it. Returns false for a name with no action.
 bool performAction(Station& station, std::string_view controlName);
 
+// After the text of a field has changed (the field's text in the Panel is already the
+// new one). Returns false for a field whose changes run no command.
+bool performTextChange(Station& station, std::string_view controlName);
+
 // By the control itself, for the station's own use: performAction(station, &Panel::btBack).
 void performAction(Station& station, Control Panel::*control);
 

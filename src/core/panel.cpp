@@ -58,6 +58,13 @@ Panel initialPanel() {
     p.stX.text = "X=999";
     p.stY.text = "Y=2000";
 
+    // Journals: a series is written once it has been calculated; protocols print the
+    // record under a view's cursor.
+    p.btGOSTcalculate.enabled = false;
+    p.btGOSTWrite.enabled = false;
+    p.btCalc12801.enabled = false;
+    p.btSave12801.enabled = false;
+
     p.edGOSTmassa.text = "500";
     p.edPointLen.text = "100";
     p.edGOSTdate.text = "01/01/2006";

@@ -54,6 +54,11 @@ struct Control {
     X(btClear)                                                                           \
     /* GOST tabs: fields with keystroke filters */                                      \
     X(edGOSTmassa) X(edPointLen) X(edGOSTdate)                                           \
+    /* journals: the two views, their commands, the GOST 12801 journal's filter */     \
+    X(dbg10180) X(dbg12801) X(mnDB) X(mnDBprptocol) X(mnDBhelp) X(mnDBdelete)           \
+    X(btGOSTcalculate) X(btGOSTWrite) X(btGOSTprotocol) X(btExport10180)                \
+    X(btCalc12801) X(btSave12801) X(btPrint12801) X(btExport12801)                      \
+    X(edDate) X(edSeria) X(edType) X(BitBtn1) X(BitBtn2)                                 \
     /* menu */                                                                           \
     X(menuBaseOpen) X(menuExit) X(mnParam) X(menuConfig) X(menuControl)                 \
     X(mnZ1) X(mnZ2) X(mnNormalMode) X(mnModelMode) X(menuHelp) X(menuAbout)            \

@@ -33,6 +33,10 @@ public:
     // A key was released in the named field; a filter may change the field's text.
     virtual void keyRelease(std::string_view /*name*/, Control& /*field*/) {}
 
+    // The operator changed the named field's text (typing, deleting, pasting); true when a
+    // command ran on it (a journal filter follows its fields).
+    virtual bool textChanged(std::string_view /*name*/) { return false; }
+
     // The most characters the named field holds; nothing for no limit.
     virtual std::optional<int> maxLength(std::string_view /*name*/) const { return std::nullopt; }
 };

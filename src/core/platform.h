@@ -2,12 +2,16 @@
 // What the station asks of the platform it runs on. The application implements these
 // with the toolkit and the serial port; tests implement them with a simulated clock and
 // fakes that record what was asked.
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/clock.h"
+#include "records/journal_record.h"
+#include "records/protocol_page.h"
 
 namespace station {
 
@@ -56,11 +60,33 @@ public:
     virtual void setTimerEnabled(StationTimer timer, bool enabled) = 0;
     virtual void destroyTimer(StationTimer timer) = 0;
 
-    // The journal tables: open one if its file exists (moving to its last record) and tell
-    // whether it is open; close one if it is open.
-    enum class Journal { Gost10180, Gost12801 };
-    virtual bool openJournal(Journal journal) = 0;
+    // ---- The journals: one database file each, shown in a view with a cursor ----
+
+    using Journal = station::Journal;
+    // Opens a journal if its file exists and is a journal of ours, its view's cursor on the
+    // last record. Opening never creates a file, and a file that is refused is left as it was.
+    virtual JournalOpening openJournal(Journal journal) = 0;
+    // Closes a journal if it is open.
     virtual void closeJournal(Journal journal) = 0;
+    virtual bool journalOpen(Journal journal) const = 0;
+    // The record under the view's cursor; nothing when the view shows no record.
+    virtual std::optional<JournalRecord> currentJournalRecord(Journal journal) = 0;
+    // Writes a record as one transaction that is on the disk when this returns. The view
+    // shows it and its cursor moves onto it, unless the view's filter hides it.
+    virtual JournalWrite appendJournalRecord(Journal journal, const JournalRecord& record) = 0;
+    // Deletes the record with that key as one transaction; the cursor goes to the next
+    // record the view shows, else to the previous one. Gives the engine's reason on failure.
+    virtual std::optional<std::string> deleteJournalRecord(Journal journal, std::int64_t key) = 0;
+    // The view shows only the records the filter keeps, now and after later writes. The
+    // cursor stays on its record if it is still shown, else goes to the last one shown.
+    virtual void setJournalFilter(Journal journal, const JournalFilter& filter) = 0;
+    // Visits the records the view shows, in its order, until the visitor returns false.
+    // Gives the engine's reason when they cannot be read.
+    virtual std::optional<std::string> forEachJournalRecord(
+        Journal journal, const std::function<bool(const JournalRecord&)>& visit) = 0;
+    // Shows a protocol page in the print preview, from which the operator prints it or
+    // saves it as a PDF file; returns when the preview is closed.
+    virtual void showProtocol(const ProtocolPage& page) = 0;
 
     // Closes the main window; its close sequence runs from the window's close event.
     virtual void closeMainWindow() = 0;

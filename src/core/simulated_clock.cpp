@@ -109,15 +109,38 @@ void SimulatedPlatform::destroyTimer(StationTimer timer) {
     recordCall(std::string("destroyTimer ") + timerName(timer));
 }
 
-bool SimulatedPlatform::openJournal(Journal journal) {
+JournalOpening SimulatedPlatform::openJournal(Journal journal) {
     recordCall(std::string("openJournal ") + journalName(journal));
-    journalOpen_[index(journal)] = journalPresent_[index(journal)];
-    return journalOpen_[index(journal)];
+    return journals_[index(journal)].open();
 }
 
 void SimulatedPlatform::closeJournal(Journal journal) {
     recordCall(std::string("closeJournal ") + journalName(journal));
-    journalOpen_[index(journal)] = false;
+    journals_[index(journal)].close();
+}
+
+JournalWrite SimulatedPlatform::appendJournalRecord(Journal journal, const JournalRecord& record) {
+    recordCall(std::string("appendJournalRecord ") + journalName(journal));
+    return journals_[index(journal)].append(record);
+}
+
+std::optional<std::string> SimulatedPlatform::deleteJournalRecord(Journal journal, std::int64_t key) {
+    recordCall(std::string("deleteJournalRecord ") + journalName(journal) + " " + std::to_string(key));
+    return journals_[index(journal)].remove(key);
+}
+
+void SimulatedPlatform::setJournalFilter(Journal journal, const JournalFilter& filter) {
+    recordCall(std::string("setJournalFilter ") + journalName(journal));
+    journals_[index(journal)].setFilter(filter);
+}
+
+std::optional<std::string> SimulatedPlatform::forEachJournalRecord(
+    Journal journal, const std::function<bool(const JournalRecord&)>& visit) {
+    if (!journals_[index(journal)].isOpen()) return "journal closed";
+    for (const JournalRecord& record : journals_[index(journal)].shown()) {
+        if (!visit(record)) break;
+    }
+    return std::nullopt;
 }
 
 void SimulatedPlatform::showConfigurationDialog() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/platform.h"
+#include "records/memory_journal.h"
 
 namespace station {
 
@@ -71,8 +72,19 @@ public:
     void createTimer(StationTimer timer) override;
     void setTimerEnabled(StationTimer timer, bool enabled) override;
     void destroyTimer(StationTimer timer) override;
-    bool openJournal(Journal journal) override;
+    JournalOpening openJournal(Journal journal) override;
     void closeJournal(Journal journal) override;
+    bool journalOpen(Journal journal) const override { return journals_[index(journal)].isOpen(); }
+    std::optional<JournalRecord> currentJournalRecord(Journal journal) override {
+        return journals_[index(journal)].current();
+    }
+    JournalWrite appendJournalRecord(Journal journal, const JournalRecord& record) override;
+    std::optional<std::string> deleteJournalRecord(Journal journal, std::int64_t key) override;
+    void setJournalFilter(Journal journal, const JournalFilter& filter) override;
+    std::optional<std::string> forEachJournalRecord(Journal journal,
+                                                    const std::function<bool(const JournalRecord&)>& visit) override;
+    // Protocol pages shown, in order.
+    void showProtocol(const ProtocolPage& page) override { protocols_.push_back(page); }
     void closeMainWindow() override { recordCall("closeMainWindow"); }
     // Runs the hook given to onConfigurationDialog() while the dialog is "open".
     void showConfigurationDialog() override;
@@ -92,12 +104,14 @@ public:
     const std::vector<FileDialogRequest>& fileDialogs() const { return fileDialogs_; }
     const std::vector<std::vector<std::string>>& printedTitles() const { return printedTitles_; }
     void setAvailableSerialPorts(std::vector<std::string> names) { availablePorts_ = std::move(names); }
-    void setJournalPresent(Journal journal, bool present) { journalPresent_[index(journal)] = present; }
+    void setJournalPresent(Journal journal, bool present) { journals_[index(journal)].setPresent(present); }
+    // The in-memory journal behind each journal port.
+    MemoryJournal& journal(Journal journal) { return journals_[index(journal)]; }
+    const std::vector<ProtocolPage>& protocols() const { return protocols_; }
     void onConfigurationDialog(std::function<void()> operatorActions) { configurationDialog_ = std::move(operatorActions); }
     void onLinearizerDialog(std::function<void()> operatorActions) { linearizerDialog_ = std::move(operatorActions); }
     void onRegulatorDialog(std::function<void()> operatorActions) { regulatorDialog_ = std::move(operatorActions); }
     bool timerEnabled(StationTimer timer) const { return timerEnabled_[index(timer)]; }
-    bool journalOpen(Journal journal) const { return journalOpen_[index(journal)]; }
     // The main-window port calls asked for, in order ("openSerialPort COM2", "enableTimer display" ...).
     // A test may add its own entries, for example from overridden waits.
     const std::vector<std::string>& calls() const { return calls_; }
@@ -110,8 +124,8 @@ private:
 
     std::filesystem::path programFolder_;
     std::vector<std::string> availablePorts_{"COM1", "COM2", "COM3"};
-    std::array<bool, 2> journalPresent_{true, true};
-    std::array<bool, 2> journalOpen_{};
+    std::array<MemoryJournal, 2> journals_{MemoryJournal(Journal::Gost10180), MemoryJournal(Journal::Gost12801)};
+    std::vector<ProtocolPage> protocols_;
     std::array<bool, 2> timerEnabled_{};
     std::function<void()> configurationDialog_;
     std::function<void()> linearizerDialog_;

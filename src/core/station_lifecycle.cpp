@@ -21,11 +21,19 @@ constexpr std::int32_t kLoadedForceCodes = 64;
 // How long a close waits for the exchange to take the return.
 constexpr int kLongestReturnWaitMs = 2000;
 
-void openJournal(Platform& platform, Journal journal, const char* missingFileLine) {
-    if (!platform.openJournal(journal)) {
-        platform.errorBeep();
-        platform.warningBox(std::string(kJournalErrorLine) + "\n\n" + missingFileLine);
+// Opens a journal if its file is there and is a journal; otherwise tells the operator
+// which file and why, and the program runs on without that journal.
+void openJournal(Platform& platform, Journal journal, const char* fileName) {
+    const JournalOpening opening = platform.openJournal(journal);
+    if (opening.status == JournalOpening::Status::Opened) {
+        return;
     }
+    const std::string fileLine = opening.status == JournalOpening::Status::Missing
+                                     ? std::string("    Не найден файл ") + fileName
+                                     : std::string("    Файл ") + fileName + " не является журналом испытаний:\n    " +
+                                           opening.reason;
+    platform.errorBeep();
+    platform.warningBox(std::string(kJournalErrorLine) + "\n\n" + fileLine);
 }
 
 // A 100 ms wait that keeps the user interface turning, so that work the workers have
@@ -70,8 +78,8 @@ void startStation(Station& station) {
     platform.processPendingEvents();
 
     // The program runs on without a journal whose table file is missing.
-    openJournal(platform, Journal::Gost10180, "    Не найден файл ..\\DB10180\\KROTEST.DB");
-    openJournal(platform, Journal::Gost12801, "    Не найден файл ..\\DB12801\\test12801.DB");
+    openJournal(platform, Journal::Gost10180, "..\\DB10180\\KROTEST.DB");
+    openJournal(platform, Journal::Gost12801, "..\\DB12801\\test12801.DB");
 
     platform.createSerialPort();
     // The exchange may run as soon as the port is open, before the rest of the start-up:

@@ -39,4 +39,6 @@ std::optional<int> MainWindowModel::maxLength(std::string_view name) const {
     return std::nullopt;
 }
 
+bool MainWindowModel::textChanged(std::string_view name) { return performTextChange(station_, name); }
+
 }  // namespace station

@@ -17,6 +17,7 @@ public:
     bool perform(std::string_view name) override;
     std::optional<char32_t> keyPress(std::string_view name, Control& field, char32_t typed) override;
     std::optional<int> maxLength(std::string_view name) const override;
+    bool textChanged(std::string_view name) override;
 
 private:
     Station& station_;

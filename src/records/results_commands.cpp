@@ -174,8 +174,8 @@ void btSaveToFileClick(Station& station) {
     if (station.state.run.testProgram == TestProgram::FreeLoading) {
         saveResultsFile(station);
     }
-    // On the GOST 12801 tab the same button writes the journal record; that belongs to the
-    // journals.
+    // On the GOST 12801 tab the same button writes the journal record: the GOST 12801
+    // procedure hands its series to writeGost12801Record (records/journal_writes.h).
 }
 
 void btLoadFromFileClick(Station& station) {

@@ -70,14 +70,14 @@ TEST_F(MainFormTest, StartUpReturnsInZone1OnTheFreeLoadingTab) {
     EXPECT_EQ(widget<QTabWidget>("pcMode")->currentWidget()->objectName(), QStringLiteral("tabFree"));
     EXPECT_TRUE(widget<QWidget>("PanelFreeResult")->isVisibleTo(form.get()));
     EXPECT_FALSE(widget<QWidget>("PanelGostResult")->isVisibleTo(form.get()));
-    // Both timers exist; no journal engine is attached in this build and COM1 is a device
-    // that does not exist, so start-up reports the two missing journals and the port.
+    // Both timers exist and both journals are open; COM1 is a device that does not exist,
+    // so start-up reports the port alone.
     EXPECT_NE(form->platform().timer(Timer::Display), nullptr);
     EXPECT_NE(form->platform().timer(Timer::Training), nullptr);
-    ASSERT_EQ(modals.texts.size(), 3u);
-    EXPECT_TRUE(modals.texts[0].contains(QStringLiteral("KROTEST.DB")));
-    EXPECT_TRUE(modals.texts[1].contains(QStringLiteral("test12801.DB")));
-    EXPECT_TRUE(modals.texts[2].contains(QStringLiteral("COM1")));
+    EXPECT_TRUE(form->platform().journalOpen(station::Journal::Gost10180));
+    EXPECT_TRUE(form->platform().journalOpen(station::Journal::Gost12801));
+    ASSERT_EQ(modals.texts.size(), 1u);
+    EXPECT_TRUE(modals.texts[0].contains(QStringLiteral("COM1")));
 }
 
 TEST_F(MainFormTest, StartWithoutAnAcceptedSetUpReturnsTheButtonsToReturn) {

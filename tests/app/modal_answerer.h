@@ -23,6 +23,9 @@ public:
                 if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
                     // A question: answered as the test says.
                     (answerYes ? yes : box->button(QMessageBox::No))->click();
+                } else if (QAbstractButton* cancel = box->button(QMessageBox::Cancel)) {
+                    // A confirmation: OK or Cancel, as the test says.
+                    (answerYes ? box->button(QMessageBox::Ok) : cancel)->click();
                 } else {
                     box->accept();
                 }
@@ -35,7 +38,7 @@ public:
         timer_.start();
     }
     std::vector<QString> texts;
-    bool answerYes = true;  // the answer to a question with Yes and No
+    bool answerYes = true;  // the answer to a question (Yes or No) and a confirmation (OK or Cancel)
     QString aboutTitle;
     bool aboutFixed = false;
 

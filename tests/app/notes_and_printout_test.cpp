@@ -31,6 +31,7 @@
 #include "modal_answerer.h"
 #include "program_folder.h"
 #include "note_form.h"
+#include "poppler.h"
 #include "records/results_file.h"
 #include "window_test.h"
 
@@ -66,35 +67,9 @@ private:
     QTimer timer_;
 };
 
-// Runs a poppler tool on a PDF file and gives its output. The tools are part of the
-// build's requirements, so a missing one fails the test.
-QString runPoppler(const QString& tool, const QStringList& arguments) {
-    QProcess process;
-    process.start(tool, arguments);
-    if (!process.waitForStarted(10000)) {
-        ADD_FAILURE() << tool.toStdString() << " could not be started: install poppler-utils";
-        return {};
-    }
-    EXPECT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The PDF's text with every run of white space made one space.
-QString pdfText(const QString& pdf) {
-    return runPoppler(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
-                                                   QStringLiteral("-")})
-        .simplified();
-}
-
-// The first page's width and height in points.
-QSizeF pdfPageSize(const QString& pdf) {
-    const QString info = runPoppler(QStringLiteral("pdfinfo"), {pdf});
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(info);
-    EXPECT_TRUE(m.hasMatch()) << info.toStdString();
-    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
-}
+using test_support::pdfPageSize;
+using test_support::pdfText;
+using test_support::runPoppler;
 
 class NotesAndPrintoutTest : public test_support::WindowTest {
 protected:

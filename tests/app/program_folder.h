@@ -1,12 +1,14 @@
 #pragma once
-// A program folder of a test's own: the built images and help, a DBCustom folder, and a
-// settings file whose [CONFIG] section the test chooses. By default COM1 names a device that
-// no machine has, so start-up fails to open it everywhere and no test touches a real line.
+// A program folder of a test's own: the built images and help, a DBCustom folder, two empty
+// journals made from the schema as the build makes them, and a settings file whose [CONFIG]
+// section the test chooses. By default COM1 names a device that no machine has, so start-up
+// fails to open it everywhere and no test touches a real line.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <memory>
 
+#include "journal_schema.h"
 #include "main_form.h"
 
 namespace test_support {
@@ -21,6 +23,13 @@ inline bool prepareProgramFolder(const QTemporaryDir& folder,
         QFile::copy(built.filePath(QStringLiteral("Res/") + file), target.filePath(QStringLiteral("Res/") + file));
     }
     QFile::copy(built.filePath(QStringLiteral("TarvikVerez.html")), target.filePath(QStringLiteral("TarvikVerez.html")));
+    const std::filesystem::path root(folder.path().toStdString());
+    for (const station::Journal journal : {station::Journal::Gost10180, station::Journal::Gost12801}) {
+        if (app::createEmptyJournal(PRESS_JOURNAL_SCHEMA, station::journalTable(journal),
+                                    root / station::journalFile(journal))) {
+            return false;
+        }
+    }
     QFile ini(target.filePath(QStringLiteral("TarvikVerez.ini")));
     if (!ini.open(QIODevice::WriteOnly)) {
         return false;

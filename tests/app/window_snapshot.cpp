@@ -1,12 +1,14 @@
 // Hand tool: opens the main window, optionally runs a training-mode hand run for some
-// seconds, and saves a picture of the window. Message boxes of the start-up are answered
-// with OK. Usage:
-//   window-snapshot <out.png> [seconds-of-training-run] [width] [height]
+// seconds, and saves a picture of the window with one of its mode tabs shown. Message boxes
+// of the start-up are answered with OK. The program folder is the build's, or the one
+// PRESS_SNAPSHOT_DIR names. Usage:
+//   window-snapshot <out.png> [seconds-of-training-run] [width] [height] [tab 0|1|2]
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QTabWidget>
 #include <QThread>
 #include <QTimer>
 #include <clocale>
@@ -39,6 +41,8 @@ int main(int argc, char** argv) {
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 0;
     const int width = argc > 3 ? std::atoi(argv[3]) : 1280;
     const int height = argc > 4 ? std::atoi(argv[4]) : 800;
+    const int tab = argc > 5 ? std::atoi(argv[5]) : 2;
+    const char* folder = std::getenv("PRESS_SNAPSHOT_DIR");
 
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [] {
@@ -49,9 +53,10 @@ int main(int argc, char** argv) {
     });
     answer.start(20);
 
-    app::TMainForm form(QStringLiteral(PRESS_PROGRAM_DIR));
+    app::TMainForm form(folder != nullptr ? QString::fromLocal8Bit(folder) : QStringLiteral(PRESS_PROGRAM_DIR));
     form.resize(width, height);
     form.show();
+    form.findChild<QTabWidget*>(QStringLiteral("pcMode"))->setCurrentIndex(tab);
     serveEvents(300);
     if (seconds > 0) {
         // A hand run in training mode, through the window as the operator makes it:

@@ -1,0 +1,543 @@
+#include "journal_database.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <system_error>
+
+namespace app {
+
+namespace fs = std::filesystem;
+using station::FieldKind;
+using station::FieldValue;
+using station::Journal;
+using station::JournalOpening;
+using station::JournalRecord;
+
+namespace {
+
+constexpr int kBusyWaitMs = 3000;  // another program holding the file: wait this long
+constexpr std::size_t kHeaderSize = 100;
+constexpr char kSqliteMagic[] = "SQLite format 3";  // with its terminating zero: 16 bytes
+
+// A prepared statement that finalizes itself.
+class Statement {
+public:
+    Statement(sqlite3* db, const std::string& sql) {
+        if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt_);
+            stmt_ = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return stmt_ != nullptr; }
+    sqlite3_stmt* get() const { return stmt_; }
+
+    void bindText(int index, const std::string& text) {
+        sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    void bindInteger(int index, std::int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
+    void bindValue(int index, const FieldValue& value) {
+        if (const auto* i = std::get_if<std::int64_t>(&value)) {
+            bindInteger(index, *i);
+        } else if (const auto* d = std::get_if<double>(&value)) {
+            sqlite3_bind_double(stmt_, index, *d);
+        } else if (const auto* s = std::get_if<std::string>(&value)) {
+            bindText(index, *s);
+        } else {
+            sqlite3_bind_null(stmt_, index);
+        }
+    }
+    int step() { return sqlite3_step(stmt_); }
+
+    // A column as the engine holds it; its bytes are copied by the length SQLite reports.
+    FieldValue value(int column) const {
+        switch (sqlite3_column_type(stmt_, column)) {
+            case SQLITE_INTEGER:
+                return std::int64_t{sqlite3_column_int64(stmt_, column)};
+            case SQLITE_FLOAT:
+                return sqlite3_column_double(stmt_, column);
+            case SQLITE_TEXT:
+                return text(column);
+            default:
+                return std::monostate{};  // empty, or bytes no field of ours holds
+        }
+    }
+    std::string text(int column) const {
+        const unsigned char* bytes = sqlite3_column_text(stmt_, column);
+        const int size = sqlite3_column_bytes(stmt_, column);
+        if (bytes == nullptr || size <= 0) return {};
+        return std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+    }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+std::string sqlName(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// The file name as an SQLite URI path: every byte outside the unreserved set escaped.
+std::string uriOf(const fs::path& file) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : fs::absolute(file).string()) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '.' ||
+            c == '_' || c == '-' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 0x0F];
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+// The column affinity SQLite gives a declared type.
+enum class Affinity { Integer, Text, Blob, Real, Numeric };
+Affinity affinityOf(std::string declared) {
+    for (char& c : declared) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto has = [&](const char* part) { return declared.find(part) != std::string::npos; };
+    if (has("INT")) return Affinity::Integer;
+    if (has("CHAR") || has("CLOB") || has("TEXT")) return Affinity::Text;
+    if (declared.empty() || has("BLOB")) return Affinity::Blob;
+    if (has("REAL") || has("FLOA") || has("DOUB")) return Affinity::Real;
+    return Affinity::Numeric;
+}
+
+bool affinityFits(FieldKind kind, Affinity affinity) {
+    switch (kind) {
+        case FieldKind::Text: return affinity == Affinity::Text;
+        case FieldKind::Integer: return affinity == Affinity::Integer;
+        case FieldKind::Real: return affinity == Affinity::Real || affinity == Affinity::Numeric;
+        case FieldKind::Boolean: return affinity == Affinity::Numeric || affinity == Affinity::Integer;
+    }
+    return false;
+}
+
+JournalOpening refused(std::string reason) { return {JournalOpening::Status::Refused, std::move(reason)}; }
+
+// The first bytes of the file: an SQLite database at all?
+std::optional<JournalOpening> checkHeader(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return refused("файл не читается");
+    }
+    std::array<char, kHeaderSize> header{};
+    in.read(header.data(), static_cast<std::streamsize>(header.size()));
+    const std::streamsize got = in.gcount();
+    if (got == 0) {
+        return refused("файл пуст");
+    }
+    if (got < static_cast<std::streamsize>(kHeaderSize) ||
+        std::memcmp(header.data(), kSqliteMagic, sizeof kSqliteMagic) != 0) {
+        return refused("это не база данных SQLite");
+    }
+    return std::nullopt;
+}
+
+// The journal's table and its fields as a connection reads them.
+std::optional<JournalOpening> checkTable(sqlite3* db, Journal journal) {
+    const std::string table(station::journalTable(journal));
+    Statement info(db, "SELECT name, type, pk FROM pragma_table_info(?1)");
+    if (!info.ok()) {
+        return refused(std::string("база данных повреждена: ") + sqlite3_errmsg(db));
+    }
+    info.bindText(1, table);
+    std::set<std::string> seen;
+    bool keyFound = false;
+    int rc = SQLITE_ROW;
+    while ((rc = info.step()) == SQLITE_ROW) {
+        const std::string name = info.text(0);
+        const Affinity affinity = affinityOf(info.text(1));
+        seen.insert(name);
+        if (name == station::journalKeyField(journal)) {
+            // The key must be the record number itself, so records keep it for good.
+            if (sqlite3_column_int(info.get(), 2) != 1 || affinity != Affinity::Integer) {
+                return refused("поле " + name + " таблицы " + table + " не является ключом записей");
+            }
+            keyFound = true;
+            continue;
+        }
+        const auto index = station::journalFieldIndex(journal, name);
+        if (!index) {
+            return refused("в таблице " + table + " есть чужое поле " + name);
+        }
+        if (!affinityFits(station::journalFields(journal)[*index].kind, affinity)) {
+            return refused("поле " + name + " таблицы " + table + " другого типа (" + info.text(1) + ")");
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        return refused(std::string("база данных повреждена: ") + sqlite3_errmsg(db));
+    }
+    if (seen.empty()) {
+        return refused("в базе данных нет таблицы " + table);
+    }
+    if (!keyFound) {
+        return refused("в таблице " + table + " нет поля " + std::string(station::journalKeyField(journal)));
+    }
+    for (const station::JournalField& field : station::journalFields(journal)) {
+        if (!seen.contains(std::string(field.name))) {
+            return refused("в таблице " + table + " нет поля " + std::string(field.name));
+        }
+    }
+    return std::nullopt;
+}
+
+// The table read through a connection that can neither write nor create anything (no
+// journal, no lock, no side file), so a file that is refused stays as it was.
+std::optional<JournalOpening> checkTableUntouched(const fs::path& file, Journal journal) {
+    sqlite3* db = nullptr;
+    const int opened = sqlite3_open_v2(uriOf(file).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    struct Closer {
+        sqlite3* db;
+        ~Closer() { sqlite3_close(db); }
+    } closer{db};
+    if (opened != SQLITE_OK) {
+        return refused(std::string("база данных не открывается: ") +
+                       (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(opened)));
+    }
+    return checkTable(db, journal);
+}
+
+// A rollback journal beside the file: a write was cut off (the program killed, the power
+// gone) and the file must be put back to its last commit before it is read.
+bool writeWasCutOff(const fs::path& file) {
+    std::error_code ec;
+    const auto size = fs::file_size(file.string() + "-journal", ec);
+    return !ec && size > 0;
+}
+
+}  // namespace
+
+JournalDatabase::Opened JournalDatabase::open(const fs::path& file, Journal journal) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (!fs::exists(status)) {
+        return {nullptr, {JournalOpening::Status::Missing, {}}};
+    }
+    if (!fs::is_regular_file(status)) {
+        return {nullptr, refused("это не файл")};
+    }
+    if (auto problem = checkHeader(file)) {
+        return {nullptr, *problem};
+    }
+    // The pages of a file whose write was cut off are read only after the working
+    // connection has rolled that write back.
+    const bool cutOff = writeWasCutOff(file);
+    if (!cutOff) {
+        if (auto problem = checkTableUntouched(file, journal)) {
+            return {nullptr, *problem};
+        }
+    }
+    // A file nobody may write (the laboratory's way of closing a journal) is opened for
+    // reading only, whoever runs the program; its writes are refused by the engine.
+    constexpr fs::perms kAnyWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    const bool readOnly = (status.permissions() & kAnyWrite) == fs::perms::none;
+    // Without SQLITE_OPEN_CREATE: a file that vanished meanwhile is not made anew.
+    sqlite3* db = nullptr;
+    const int opened =
+        sqlite3_open_v2(file.c_str(), &db, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
+    if (opened != SQLITE_OK) {
+        std::string reason = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(opened);
+        sqlite3_close(db);
+        if (!fs::exists(file, ec)) return {nullptr, {JournalOpening::Status::Missing, {}}};
+        return {nullptr, refused("база данных не открывается: " + reason)};
+    }
+    sqlite3_busy_timeout(db, kBusyWaitMs);
+    std::unique_ptr<JournalDatabase> database(new JournalDatabase(db, file, journal));
+    if (cutOff) {
+        // The first read rolls the cut-off write back; then the table is what was committed.
+        if (auto problem = checkTable(db, journal)) {
+            return {nullptr, *problem};
+        }
+    }
+    // A rollback journal beside the file during each write, and every commit on the disk
+    // before it returns.
+    for (const char* pragma : {"PRAGMA journal_mode=DELETE", "PRAGMA synchronous=FULL"}) {
+        if (auto failure = database->execute(pragma)) {
+            return {nullptr, refused("база данных недоступна: " + *failure)};
+        }
+    }
+    return {std::move(database), {JournalOpening::Status::Opened, {}}};
+}
+
+JournalDatabase::JournalDatabase(sqlite3* db, fs::path file, Journal journal)
+    : db_(db), file_(std::move(file)), journal_(journal) {}
+
+JournalDatabase::~JournalDatabase() { sqlite3_close(db_); }
+
+std::optional<std::string> JournalDatabase::execute(const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        std::string reason = message != nullptr ? message : sqlite3_errmsg(db_);
+        sqlite3_free(message);
+        return reason;
+    }
+    return std::nullopt;
+}
+
+std::string JournalDatabase::quotedTable() const { return sqlName(station::journalTable(journal_)); }
+
+std::string JournalDatabase::quotedKey() const { return sqlName(station::journalKeyField(journal_)); }
+
+std::string JournalDatabase::allFields() const {
+    std::string list = quotedKey();
+    for (const station::JournalField& field : station::journalFields(journal_)) {
+        list += ", " + sqlName(field.name);
+    }
+    return list;
+}
+
+JournalDatabase::Selection JournalDatabase::select(const station::JournalFilter& filter) const {
+    Selection selection;
+    for (const station::PrefixCondition& condition : filter) {
+        const auto index = station::journalFieldIndex(journal_, condition.field);
+        if (!index) {
+            continue;  // not a field of this journal: nothing to compare
+        }
+        const std::string column = sqlName(station::journalFields(journal_)[*index].name);
+        const char* joint = selection.where.empty() ? " WHERE " : " AND ";
+        selection.where += joint;
+        selection.walkWhere += joint;
+        // The texts that start with the prefix are exactly those from the prefix up to, not
+        // including, the prefix with its last byte raised by one (byte order, which is the
+        // engine's comparison of texts). The field's index finds them without a scan; a
+        // unary "+" keeps the same comparison off the index.
+        selection.values.push_back(condition.prefix);
+        selection.where += column + " >= ?";
+        selection.walkWhere += "+" + column + " >= ?";
+        std::string upper = condition.prefix;
+        while (!upper.empty() && static_cast<unsigned char>(upper.back()) == 0xFF) upper.pop_back();
+        if (!upper.empty()) {
+            upper.back() = static_cast<char>(static_cast<unsigned char>(upper.back()) + 1);
+            selection.values.push_back(upper);
+            selection.where += " AND " + column + " < ?";
+            selection.walkWhere += " AND +" + column + " < ?";
+        }
+    }
+    return selection;
+}
+
+bool JournalDatabase::Selection::walkInKeyOrder() const {
+    // One record in a hundred or more: the rows in sight are found within a few thousand
+    // records of the end.
+    return !where.empty() && matching >= 0 && total > 0 && matching * 100 >= total;
+}
+
+void JournalDatabase::countInto(Selection& selection) {
+    selection.matching = count(selection).value_or(-1);
+    selection.total = selection.where.empty() ? selection.matching : count(Selection{}).value_or(-1);
+}
+
+template <typename Fill>
+bool JournalDatabase::query(const std::string& sql, const Selection& selection, const std::vector<std::int64_t>& extra,
+                            Fill&& fill) {
+    Statement statement(db_, sql);
+    if (!statement.ok()) {
+        lastError_ = sqlite3_errmsg(db_);
+        return false;
+    }
+    int index = 1;
+    for (const std::string& value : selection.values) statement.bindText(index++, value);
+    for (std::int64_t value : extra) statement.bindInteger(index++, value);
+    int rc = SQLITE_ROW;
+    while ((rc = statement.step()) == SQLITE_ROW) {
+        if (!fill(statement)) {
+            return true;
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        lastError_ = sqlite3_errmsg(db_);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+// " AND " or " WHERE ", whichever continues a selection's condition.
+std::string also(const JournalDatabase::Selection& selection) { return selection.where.empty() ? " WHERE " : " AND "; }
+
+}  // namespace
+
+std::optional<std::int64_t> JournalDatabase::count(const Selection& selection) {
+    std::optional<std::int64_t> n;
+    const bool ok = query("SELECT count(*) FROM " + quotedTable() + selection.where, selection, {},
+                          [&](Statement& s) {
+                              n = sqlite3_column_int64(s.get(), 0);
+                              return false;
+                          });
+    return ok ? n : std::nullopt;
+}
+
+std::vector<JournalDatabase::Row> JournalDatabase::rows(const Selection& selection,
+                                                         const std::vector<std::string>& fields, std::int64_t offset,
+                                                         std::int64_t limit, bool fromEnd) {
+    std::string list = quotedKey();
+    for (const std::string& field : fields) {
+        // Only the journal's own fields are ever named in a statement.
+        list += station::journalFieldIndex(journal_, field) ? ", " + sqlName(field) : ", NULL";
+    }
+    const std::string sql = "SELECT " + list + " FROM " + quotedTable() + selection.ordered() + " ORDER BY " +
+                            quotedKey() + (fromEnd ? " DESC" : "") + " LIMIT ? OFFSET ?";
+    std::vector<Row> out;
+    query(sql, selection, {limit, offset}, [&](Statement& s) {
+        Row row;
+        row.key = sqlite3_column_int64(s.get(), 0);
+        row.texts.reserve(fields.size());
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            row.texts.push_back(station::textOf(s.value(static_cast<int>(i) + 1)));
+        }
+        out.push_back(std::move(row));
+        return true;
+    });
+    if (fromEnd) {
+        std::reverse(out.begin(), out.end());
+    }
+    return out;
+}
+
+std::optional<std::int64_t> JournalDatabase::positionOf(const Selection& selection, std::int64_t key) {
+    bool shown = false;
+    // The record itself is found by its key; the conditions are only checked on it.
+    if (!query("SELECT 1 FROM " + quotedTable() + selection.walkWhere + also(selection) + quotedKey() + " = ?",
+               selection, {key},
+               [&](Statement&) {
+                   shown = true;
+                   return false;
+               }) ||
+        !shown) {
+        return std::nullopt;
+    }
+    // Counted from the end the cursor usually stands near, the last record, where the
+    // records are walked in key order; else (few records match) along the index.
+    const bool fromEnd = selection.matching >= 0 && (selection.where.empty() || selection.walkInKeyOrder());
+    std::optional<std::int64_t> counted;
+    query("SELECT count(*) FROM " + quotedTable() + selection.ordered() + also(selection) + quotedKey() +
+              (fromEnd ? " > ?" : " < ?"),
+          selection, {key}, [&](Statement& s) {
+              counted = sqlite3_column_int64(s.get(), 0);
+              return false;
+          });
+    if (!counted) return std::nullopt;
+    return fromEnd ? selection.matching - 1 - *counted : *counted;
+}
+
+std::optional<std::int64_t> JournalDatabase::lastKey(const Selection& selection) {
+    std::optional<std::int64_t> key;
+    query("SELECT " + quotedKey() + " FROM " + quotedTable() + selection.ordered() + " ORDER BY " + quotedKey() +
+              " DESC LIMIT 1",
+          selection, {}, [&](Statement& s) {
+              key = sqlite3_column_int64(s.get(), 0);
+              return false;
+          });
+    return key;
+}
+
+std::optional<std::int64_t> JournalDatabase::nextKey(const Selection& selection, std::int64_t key, bool after) {
+    std::optional<std::int64_t> found;
+    query("SELECT " + quotedKey() + " FROM " + quotedTable() + selection.ordered() + also(selection) + quotedKey() +
+              (after ? " > ? ORDER BY " + quotedKey() : " < ? ORDER BY " + quotedKey() + " DESC") + " LIMIT 1",
+          selection, {key}, [&](Statement& s) {
+              found = sqlite3_column_int64(s.get(), 0);
+              return false;
+          });
+    return found;
+}
+
+namespace {
+JournalRecord recordFrom(const Statement& s, Journal journal) {
+    JournalRecord record = JournalRecord::blank(journal);
+    record.key = sqlite3_column_int64(s.get(), 0);
+    for (std::size_t i = 0; i < record.values.size(); ++i) {
+        record.values[i] = s.value(static_cast<int>(i) + 1);
+    }
+    return record;
+}
+}  // namespace
+
+std::optional<JournalRecord> JournalDatabase::record(std::int64_t key) {
+    std::optional<JournalRecord> found;
+    query("SELECT " + allFields() + " FROM " + quotedTable() + " WHERE " + quotedKey() + " = ?", {}, {key},
+          [&](Statement& s) {
+              found = recordFrom(s, journal_);
+              return false;
+          });
+    return found;
+}
+
+bool JournalDatabase::forEach(const Selection& selection,
+                              const std::function<bool(const JournalRecord&)>& visit) {
+    return query("SELECT " + allFields() + " FROM " + quotedTable() + selection.ordered() + " ORDER BY " + quotedKey(),
+                 selection, {}, [&](Statement& s) { return visit(recordFrom(s, journal_)); });
+}
+
+station::JournalWrite JournalDatabase::append(const JournalRecord& record) {
+    const auto fields = station::journalFields(journal_);
+    if (record.journal != journal_ || record.values.size() != fields.size()) {
+        return {std::nullopt, "запись не того журнала"};
+    }
+    std::string names;
+    std::string marks;
+    for (const station::JournalField& field : fields) {
+        names += (names.empty() ? "" : ", ") + sqlName(field.name);
+        marks += marks.empty() ? "?" : ", ?";
+    }
+    // One transaction, taken for writing at once, committed before this returns.
+    if (auto failure = execute("BEGIN IMMEDIATE")) {
+        return {std::nullopt, *failure};
+    }
+    Statement insert(db_, "INSERT INTO " + quotedTable() + " (" + names + ") VALUES (" + marks + ")");
+    std::string failure;
+    if (!insert.ok()) {
+        failure = sqlite3_errmsg(db_);
+    } else {
+        for (std::size_t i = 0; i < record.values.size(); ++i) {
+            insert.bindValue(static_cast<int>(i) + 1, record.values[i]);
+        }
+        if (insert.step() != SQLITE_DONE) failure = sqlite3_errmsg(db_);
+    }
+    const std::int64_t key = sqlite3_last_insert_rowid(db_);
+    if (failure.empty()) {
+        if (auto commit = execute("COMMIT")) failure = *commit;
+    }
+    if (!failure.empty()) {
+        execute("ROLLBACK");
+        return {std::nullopt, failure};
+    }
+    return {key, {}};
+}
+
+std::optional<std::string> JournalDatabase::remove(std::int64_t key) {
+    if (auto failure = execute("BEGIN IMMEDIATE")) {
+        return failure;
+    }
+    Statement erase(db_, "DELETE FROM " + quotedTable() + " WHERE " + quotedKey() + " = ?");
+    std::optional<std::string> failure;
+    if (!erase.ok()) {
+        failure = sqlite3_errmsg(db_);
+    } else {
+        erase.bindInteger(1, key);
+        if (erase.step() != SQLITE_DONE) failure = sqlite3_errmsg(db_);
+    }
+    if (!failure) failure = execute("COMMIT");
+    if (failure) execute("ROLLBACK");
+    return failure;
+}
+
+}  // namespace app

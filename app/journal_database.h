@@ -1,0 +1,101 @@
+#pragma once
+// One journal's SQLite database file, through the SQLite C library.
+//
+// Opening never creates a file and never changes a file it refuses: the file's first bytes
+// and its table are checked through a read-only, immutable connection before the working
+// connection is opened. The working connection keeps a rollback journal with
+// synchronous=FULL, and every write is one transaction, so a record whose write returned is
+// on the disk and a killed program or a power cut leaves the file whole.
+//
+// Every query is prepared with its values bound as parameters; the operator's texts never
+// become part of a statement. Reads check each value's kind and length as SQLite reports it.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "records/journal_record.h"
+
+struct sqlite3;
+
+namespace app {
+
+class JournalDatabase {
+public:
+    struct Opened {
+        std::unique_ptr<JournalDatabase> database;  // set when opened
+        station::JournalOpening opening;
+    };
+    static Opened open(const std::filesystem::path& file, station::Journal journal);
+
+    ~JournalDatabase();
+    JournalDatabase(const JournalDatabase&) = delete;
+    JournalDatabase& operator=(const JournalDatabase&) = delete;
+
+    station::Journal journal() const { return journal_; }
+    const std::filesystem::path& file() const { return file_; }
+
+    // A filter made ready for queries: field names checked against the journal, prefixes
+    // kept as values to bind. Counting always looks the matching records up in the fields'
+    // indexes. Queries in key order do so only while few records match; when many match
+    // (matching() set by the caller after counting), walking the records in key order finds
+    // the ones wanted sooner than sorting every match.
+    struct Selection {
+        std::string where;        // " WHERE ..." or empty: the conditions on the indexes
+        std::string walkWhere;    // the same conditions kept off the indexes
+        std::vector<std::string> values;  // bound in order
+        std::int64_t matching = -1;       // records that match, once counted
+        std::int64_t total = -1;          // records in the journal, once counted
+        bool walkInKeyOrder() const;
+        const std::string& ordered() const { return walkInKeyOrder() ? walkWhere : where; }
+    };
+    Selection select(const station::JournalFilter& filter) const;
+    // Counts the matching records and all records into the selection.
+    void countInto(Selection& selection);
+
+    // One row of a view: the key and the texts of the asked fields.
+    struct Row {
+        std::int64_t key = 0;
+        std::vector<std::string> texts;
+    };
+
+    // Reads give nothing (and set lastError()) when the engine fails.
+    std::optional<std::int64_t> count(const Selection& selection);
+    // `limit` rows from `offset`, counted from the first record or, with fromEnd, from the
+    // last one backwards; always returned in key order.
+    std::vector<Row> rows(const Selection& selection, const std::vector<std::string>& fields, std::int64_t offset,
+                          std::int64_t limit, bool fromEnd);
+    // The number of shown records before the record with this key, if it is shown.
+    std::optional<std::int64_t> positionOf(const Selection& selection, std::int64_t key);
+    std::optional<std::int64_t> lastKey(const Selection& selection);
+    // The nearest shown key after (or before) a key.
+    std::optional<std::int64_t> nextKey(const Selection& selection, std::int64_t key, bool after);
+    std::optional<station::JournalRecord> record(std::int64_t key);
+    // Visits the shown records in key order until the visitor returns false.
+    bool forEach(const Selection& selection, const std::function<bool(const station::JournalRecord&)>& visit);
+
+    station::JournalWrite append(const station::JournalRecord& record);
+    std::optional<std::string> remove(std::int64_t key);
+
+    const std::string& lastError() const { return lastError_; }
+
+private:
+    JournalDatabase(sqlite3* db, std::filesystem::path file, station::Journal journal);
+    std::optional<std::string> execute(const char* sql);
+    // Runs a statement that fills `out`, remembering the engine's reason on failure.
+    template <typename Fill>
+    bool query(const std::string& sql, const Selection& selection, const std::vector<std::int64_t>& extra, Fill&& fill);
+    std::string quotedTable() const;
+    std::string quotedKey() const;
+    std::string allFields() const;
+
+    sqlite3* db_;
+    std::filesystem::path file_;
+    station::Journal journal_;
+    std::string lastError_;
+};
+
+}  // namespace app

@@ -1,0 +1,108 @@
+#include "journal_schema.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace app {
+
+namespace {
+
+constexpr std::string_view kJournalMark = "-- journal ";
+
+// The largest schema text read: far more than the two tables need.
+constexpr std::streamsize kLargestSchema = 256 * 1024;
+
+std::optional<std::string> readSchema(const std::filesystem::path& file, std::string& text) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return "cannot read " + file.string();
+    }
+    text.resize(static_cast<std::size_t>(kLargestSchema) + 1);
+    in.read(text.data(), kLargestSchema + 1);
+    const std::streamsize got = in.gcount();
+    if (got > kLargestSchema) {
+        return file.string() + " is too large for a schema";
+    }
+    text.resize(static_cast<std::size_t>(got));
+    return std::nullopt;
+}
+
+std::optional<std::string> buildDatabase(const std::filesystem::path& file, const std::string& statements) {
+    sqlite3* db = nullptr;
+    const int opened = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    std::optional<std::string> failure;
+    if (opened != SQLITE_OK) {
+        failure = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(opened);
+    } else {
+        const std::string script = "PRAGMA journal_mode=DELETE; BEGIN; " + statements + "\nCOMMIT;";
+        char* message = nullptr;
+        if (sqlite3_exec(db, script.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+            failure = message != nullptr ? message : "schema failed";
+        }
+        sqlite3_free(message);
+    }
+    if (sqlite3_close(db) != SQLITE_OK && !failure) {
+        failure = "cannot close " + file.string();
+    }
+    return failure;
+}
+
+}  // namespace
+
+std::string journalStatements(std::string_view schemaText, std::string_view table) {
+    std::string out;
+    bool inside = false;
+    std::istringstream lines{std::string(schemaText)};
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind(kJournalMark, 0) == 0) {
+            inside = std::string_view(line).substr(kJournalMark.size()) == table;
+            continue;
+        }
+        if (inside) {
+            out += line;
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> createEmptyJournal(const std::filesystem::path& schemaFile, std::string_view table,
+                                              const std::filesystem::path& target) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(target, ec))) {
+        return std::nullopt;  // an existing journal is the laboratory's: never touched
+    }
+    std::string schema;
+    if (auto failure = readSchema(schemaFile, schema)) {
+        return failure;
+    }
+    const std::string statements = journalStatements(schema, table);
+    if (statements.find_first_not_of(" \t\r\n") == std::string::npos) {
+        return "no journal " + std::string(table) + " in " + schemaFile.string();
+    }
+    fs::create_directories(target.parent_path(), ec);
+    const fs::path building = target.string() + ".new";
+    fs::remove(building, ec);
+    if (auto failure = buildDatabase(building, statements)) {
+        fs::remove(building, ec);
+        return failure;
+    }
+    // link() puts the finished file in place only if nothing has appeared there meanwhile.
+    if (::link(building.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        fs::remove(building, ec);
+        if (error == EEXIST) return std::nullopt;
+        return "cannot create " + target.string() + ": " + std::generic_category().message(error);
+    }
+    fs::remove(building, ec);
+    return std::nullopt;
+}
+
+}  // namespace app

@@ -1,0 +1,70 @@
+#include "journal_view.h"
+
+#include <QContextMenuEvent>
+#include <QFont>
+#include <QHeaderView>
+#include <QMenu>
+#include <QScrollBar>
+
+namespace app {
+
+JournalView::JournalView(const QString& name, JournalModel& model, QWidget* parent)
+    : QTableView(parent), model_(model) {
+    setObjectName(name);
+    // A condensed face lets a date and the other short texts fit the journal's narrow
+    // columns whole.
+    setFont(QFont(QStringLiteral("DejaVu Sans Condensed"), 9));
+    setModel(&model_);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setAlternatingRowColors(true);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // Every row is as high as one line of text: the view never measures rows it does not
+    // show, which keeps a long journal cheap to open.
+    const int rowHeight = fontMetrics().height() + 4;
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(rowHeight);
+    verticalHeader()->setMinimumSectionSize(rowHeight);
+    verticalHeader()->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("▶")) + 10);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(true);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    for (std::size_t i = 0; i < model_.columns().size(); ++i) {
+        setColumnWidth(static_cast<int>(i), model_.columns()[i].width);
+    }
+
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        if (!following_ && current.isValid()) {
+            model_.setCursorRow(current.row());
+        }
+    });
+    connect(&model_, &JournalModel::cursorMoved, this, &JournalView::followCursor);
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
+        if (const auto row = model_.cursorRow()) followCursor(*row);
+    });
+}
+
+void JournalView::followCursor(int row) {
+    following_ = true;
+    if (row < 0) {
+        selectionModel()->clear();
+    } else {
+        const QModelIndex index = model_.index(row, 0);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(index, QAbstractItemView::EnsureVisible);
+    }
+    following_ = false;
+}
+
+void JournalView::contextMenuEvent(QContextMenuEvent* event) {
+    if (menu_ && menu_->isEnabled()) {
+        menu_->exec(event->globalPos());
+    }
+    event->accept();
+}
+
+}  // namespace app

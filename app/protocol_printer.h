@@ -1,0 +1,25 @@
+#pragma once
+// Draws a protocol page on any paged device (the print preview's printer, a printer, a
+// PDF file) at the page's own positions in millimetres from the sheet's corner, with the
+// page's fonts (Arial and Courier New, or their metric twins Liberation Sans and Liberation
+// Mono where those are what is installed).
+#include <QString>
+
+#include "records/protocol_page.h"
+
+class QPagedPaintDevice;
+class QWidget;
+
+namespace app {
+
+// Sets the device to A4 portrait with the page's margins and draws the page on it; false
+// when the device cannot be painted on.
+bool printProtocolPage(QPagedPaintDevice& device, const station::ProtocolPage& page);
+
+// Writes the page into a PDF file; false when the file cannot be written.
+bool writeProtocolPdf(const QString& path, const station::ProtocolPage& page);
+
+// Shows the page in the print preview, modal, with its printing and PDF saving.
+void previewProtocol(const station::ProtocolPage& page, QWidget* parent);
+
+}  // namespace app

@@ -1,0 +1,123 @@
+#include "records/journal_commands.h"
+
+#include "core/file_store.h"
+#include "records/journal_csv.h"
+#include "records/protocol_layouts.h"
+
+namespace station {
+
+namespace {
+
+void deleteCurrentRecord(Station& station, Journal journal) {
+    Platform& platform = station.platform;
+    if (station.state.run.testRunning || station.state.link.trainingMode || !platform.journalOpen(journal)) {
+        return;
+    }
+    // The record is taken by its key before the question: whatever the view does while the
+    // operator answers, the record deleted is the one that was highlighted.
+    const auto current = platform.currentJournalRecord(journal);
+    if (!current) {
+        return;
+    }
+    platform.questionBeep();
+    if (!platform.confirmBox(kDeleteQuestion)) {
+        return;
+    }
+    if (const auto failure = platform.deleteJournalRecord(journal, current->key)) {
+        platform.errorBeep();
+        platform.warningBox("   Ошибка удаления записи из базы данных ! \n\n    " + *failure);
+        return;
+    }
+    if (journal == Journal::Gost12801) {
+        platform.processPendingEvents();
+        platform.processPendingEvents();
+    }
+}
+
+void showProtocol(Station& station, Journal journal) {
+    Platform& platform = station.platform;
+    if (!platform.journalOpen(journal)) {
+        return;
+    }
+    const auto current = platform.currentJournalRecord(journal);
+    if (!current) {
+        return;
+    }
+    platform.showProtocol(journal == Journal::Gost10180 ? gost10180Protocol(station.settings, *current)
+                                                        : gost12801Protocol(*current));
+}
+
+void exportJournal(Station& station, Journal journal) {
+    Platform& platform = station.platform;
+    if (!platform.journalOpen(journal)) {
+        return;
+    }
+    Platform::FileDialogRequest request;
+    request.title = "Сохранить записи журнала в файл CSV...";
+    request.filterDescription = "Файлы CSV (*.csv)";
+    request.pattern = "*.csv";
+    request.initialFolder = platform.programFolder();
+    request.defaultExtension = "csv";
+    const auto path = platform.chooseFileToSave(request);
+    if (!path) {
+        return;
+    }
+    std::string text = csvHeader(journal);
+    const auto unreadable = platform.forEachJournalRecord(journal, [&](const JournalRecord& record) {
+        text += csvLine(record);
+        return true;
+    });
+    const auto failure = unreadable ? unreadable : replaceFileContent(*path, text, ".tmp");
+    if (failure) {
+        platform.errorBeep();
+        platform.warningBox("Не удалось записать файл " + path->string() + ": " + *failure);
+    }
+}
+
+}  // namespace
+
+JournalFilter gost12801FilterFromEdits(const Panel& panel) {
+    JournalFilter filter;
+    const std::pair<const char*, const Control*> edits[] = {
+        {"Date", &panel.edDate}, {"TestType", &panel.edType}, {"SerDate", &panel.edSeria}};
+    for (const auto& [field, edit] : edits) {
+        if (!edit->text.empty()) {
+            filter.push_back({field, edit->text});
+        }
+    }
+    return filter;
+}
+
+void applyJournalFilter(Station& station) {
+    if (station.platform.journalOpen(Journal::Gost12801)) {
+        station.platform.setJournalFilter(Journal::Gost12801, gost12801FilterFromEdits(station.panel));
+    }
+}
+
+void BitBtn1Click(Station& station) {
+    Panel& p = station.panel;
+    p.edDate.text.clear();
+    p.edType.text.clear();
+    p.edSeria.text.clear();
+    applyJournalFilter(station);
+}
+
+void mnDBdeleteClick(Station& station) { deleteCurrentRecord(station, Journal::Gost10180); }
+
+void BitBtn2DeleteClick(Station& station) { deleteCurrentRecord(station, Journal::Gost12801); }
+
+void btGOSTprotocolClick(Station& station) { showProtocol(station, Journal::Gost10180); }
+
+void mnDBprptocolClick(Station& station) {
+    if (!station.state.run.testRunning) {
+        showProtocol(station, Journal::Gost10180);
+    }
+}
+
+void btPrint12801Click(Station& station) { showProtocol(station, Journal::Gost12801); }
+
+void btExport10180Click(Station& station) { exportJournal(station, Journal::Gost10180); }
+
+void btExport12801Click(Station& station) { exportJournal(station, Journal::Gost12801); }
+
+}  // namespace station

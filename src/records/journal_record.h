@@ -1,0 +1,96 @@
+#pragma once
+// The two test journals as the station sees them: their fields, one record's values, the
+// prefix filter of a journal view, and the outcomes of opening and writing a journal.
+// The database engine behind them is the platform's (see Platform's journal port).
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace station {
+
+enum class Journal { Gost10180, Gost12801 };
+
+enum class FieldKind { Text, Integer, Real, Boolean };
+
+struct JournalField {
+    std::string_view name;
+    FieldKind kind;
+    bool required;  // a record is refused without it
+};
+
+// The fields of a journal in record order. The key (the engine's record number) is not
+// among them: it lives in JournalRecord::key.
+std::span<const JournalField> journalFields(Journal journal);
+// The key field's name: "NumIsp" for GOST 10180, "RecNo" for GOST 12801.
+std::string_view journalKeyField(Journal journal);
+// The table inside the journal's database file: "dbTest" or "db12801".
+std::string_view journalTable(Journal journal);
+// The journal's file under the program folder: DB10180/krotest.db or db12801/test12801.db.
+std::filesystem::path journalFile(Journal journal);
+// The position of a field in journalFields(journal), if the journal has it.
+std::optional<std::size_t> journalFieldIndex(Journal journal, std::string_view name);
+
+// A field's value: empty, an integer (booleans are 0 or 1), a real number or a text.
+using FieldValue = std::variant<std::monostate, std::int64_t, double, std::string>;
+
+struct JournalRecord {
+    Journal journal = Journal::Gost10180;
+    std::int64_t key = 0;             // 0 for a record not yet written
+    std::vector<FieldValue> values;   // one per field of journalFields(journal)
+
+    // A record of the journal with every field empty.
+    static JournalRecord blank(Journal journal);
+
+    // The value of a field by name; an unknown name is a programming error (throws
+    // std::out_of_range).
+    const FieldValue& operator[](std::string_view field) const;
+    FieldValue& operator[](std::string_view field);
+
+    bool operator==(const JournalRecord&) const = default;
+};
+
+// Reading values as the protocols and the export need them. A value of another kind than
+// asked reads as nothing, never as an invented number.
+std::optional<double> numberOf(const FieldValue& value);
+std::optional<std::int64_t> integerOf(const FieldValue& value);
+bool flagOf(const FieldValue& value);  // true only for a non-zero number
+// The value's text: a text as stored, a number in its general form (up to 15 significant
+// digits, "." as the decimal point), nothing for an empty value.
+std::string textOf(const FieldValue& value);
+
+// A condition of a journal view's filter: the field's text starts with `prefix`, compared
+// character for character (case matters, no character has a special meaning).
+struct PrefixCondition {
+    std::string field;
+    std::string prefix;
+    bool operator==(const PrefixCondition&) const = default;
+};
+// All conditions hold at once; no condition shows every record.
+using JournalFilter = std::vector<PrefixCondition>;
+
+bool matchesFilter(const JournalRecord& record, const JournalFilter& filter);
+
+// What became of opening a journal.
+struct JournalOpening {
+    enum class Status {
+        Opened,
+        Missing,   // no file: nothing is created
+        Refused,   // a file that is not a journal of ours; it is left as it was
+    };
+    Status status = Status::Missing;
+    std::string reason;  // Refused: why, in the operator's words
+};
+
+// What became of writing a record.
+struct JournalWrite {
+    std::optional<std::int64_t> key;  // the new record's key when it was written
+    std::string error;                // otherwise the engine's reason
+};
+
+}  // namespace station

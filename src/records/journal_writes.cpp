@@ -1,0 +1,191 @@
+#include "records/journal_writes.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+namespace station {
+
+namespace {
+
+constexpr const char* kWriteErrorLine = "   Ошибка записи в базу данных ! ";
+
+// The date and time of a record: the short date "dd.mm.yyyy" and the long time "H:mm:ss"
+// the laboratory's computers show, and the fixed "hh:nn:ss" of the GOST 12801 journal.
+std::string dateText(const DateTime& t) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d", t.day % 100, t.month % 100, t.year % 10000);
+    return text;
+}
+
+std::string longTimeText(const DateTime& t) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d:%02d:%02d", t.hour % 100, t.minute % 100, t.second % 100);
+    return text;
+}
+
+std::string fixedTimeText(const DateTime& t) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour % 100, t.minute % 100, t.second % 100);
+    return text;
+}
+
+// A 16-bit integer field from a control's text (blanks around it allowed).
+std::optional<std::int16_t> smallInteger(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    long value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
+        value < std::numeric_limits<std::int16_t>::min() || value > std::numeric_limits<std::int16_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<std::int16_t>(value);
+}
+
+std::optional<std::int64_t> testTypeNumber(char testType) {
+    switch (testType) {
+        case 's': return 0;
+        case 'r': return 1;
+        case 'i': return 2;
+        case 'c': return 3;
+        case 'm': return 4;
+        default: return std::nullopt;
+    }
+}
+
+void reportWriteFailure(Station& station, const std::string& reason) {
+    station.platform.errorBeep();
+    station.platform.warningBox(std::string(kWriteErrorLine) + "\n\n    " + reason);
+}
+
+// Appends the record when the journal is open; false (reported) when the engine refuses it.
+bool append(Station& station, Journal journal, const JournalRecord& record) {
+    if (!station.platform.journalOpen(journal)) {
+        return true;  // the missing journal was reported at start-up
+    }
+    const JournalWrite written = station.platform.appendJournalRecord(journal, record);
+    if (!written.key) {
+        reportWriteFailure(station, written.error);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::variant<JournalRecord, std::string> makeGost10180Record(const Station& station, const Gost10180Series& series) {
+    const DateTime& at = station.state.measure.lastReplyTime;
+    JournalRecord r = JournalRecord::blank(Journal::Gost10180);
+    r["DateIsp"] = dateText(at);
+    r["TypeIsp"] = station.state.link.trainingMode ? std::string(kTrainingTestKind) : series.testKind;
+    r["TimeIsp"] = longTimeText(at);
+    r["DateMake"] = series.castingDate;
+    const std::pair<const char*, const std::string*> integers[] = {
+        {"NumSample", &series.specimenCount}, {"SampleSize", &series.specimenSize}, {"SampleWater", &series.moisture}};
+    for (const auto& [field, text] : integers) {
+        const auto value = smallInteger(*text);
+        if (!value) {
+            return "\"" + *text + "\" не является целым числом (поле " + field + ")";
+        }
+        r[field] = std::int64_t{*value};
+    }
+    r["Series"] = series.marking;
+    r["BetonType"] = series.concreteType;
+    r["BetonMark"] = series.concreteGrade;
+    r["SampleType"] = series.specimenShape;
+    r["SampleSquare"] = series.specimenArea;
+    for (std::size_t i = 0; i < 6; ++i) {
+        const std::string n = std::to_string(i + 1);
+        r["BRAK" + n] = std::int64_t{series.rejected[i] ? 1 : 0};
+        r["F" + n] = series.maximalForce[i];
+        r["R" + n] = series.strength[i];
+    }
+    r["RS"] = series.seriesStrength;
+    return r;
+}
+
+JournalRecord makeGost12801Record(const Station& station, const Gost12801Series& series) {
+    const DateTime& at = station.state.measure.lastReplyTime;
+    JournalRecord r = JournalRecord::blank(Journal::Gost12801);
+    r["UserName"] = station.settings.name;
+    r["MachineName"] = station.settings.machine;
+    r["MachineSerNum"] = station.settings.serNum;
+    r["Date"] = dateText(at);
+    r["Time"] = fixedTimeText(at);
+    r["TestType"] = station.state.link.trainingMode ? std::string(kTrainingTestKind) : series.testKind;
+    if (const auto number = testTypeNumber(series.testType)) {
+        r["TestTypeNum"] = *number;
+    }
+    r["SampleType"] = series.sampleForm;
+    r["SampleSize"] = series.sampleSize;
+    r["Square"] = series.area;
+    r["LenPoint"] = series.supportSpan;
+    r["Speed"] = series.speed;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string n = std::to_string(i + 1);
+        r["F" + n] = series.maximalForce[i];
+        r["D" + n] = series.maximalDeformation[i];
+        r["T" + n] = series.time[i];
+    }
+    r["Rcalc"] = series.strength;
+    r["As"] = series.work;
+    r["Edef"] = series.limitStrain;
+    r["Emod"] = series.modulus;
+    r["TypeMix"] = series.mixType;
+    r["SerNum"] = series.seriesAddress;
+    r["TSample"] = series.temperature;
+    r["MarkMix"] = series.mixMark;
+    r["SerDate"] = series.samplingDate;
+    r["Dummy"] = std::string(kGost12801Dummy);
+    return r;
+}
+
+bool writeGost10180Record(Station& station, const Gost10180Series& series) {
+    Panel& p = station.panel;
+    if (!p.btGOSTWrite.enabled) {
+        return false;  // this series has been written, or is being written
+    }
+    p.btGOSTWrite.enabled = false;
+    if (station.platform.journalOpen(Journal::Gost10180)) {
+        auto made = makeGost10180Record(station, series);
+        if (const auto* message = std::get_if<std::string>(&made)) {
+            station.platform.errorBeep();
+            station.platform.warningBox(*message);
+            p.btGOSTWrite.enabled = true;
+            return false;
+        }
+        if (!append(station, Journal::Gost10180, std::get<JournalRecord>(made))) {
+            p.btGOSTWrite.enabled = true;
+            return false;
+        }
+    }
+    p.btGOSTcalculate.enabled = false;
+    p.btGOSTprotocol.enabled = true;
+    return true;
+}
+
+bool writeGost12801Record(Station& station, const Gost12801Series& series) {
+    Panel& p = station.panel;
+    if (!p.btSave12801.enabled) {
+        return false;
+    }
+    p.btSave12801.enabled = false;
+    if (station.platform.journalOpen(Journal::Gost12801)) {
+        if (!append(station, Journal::Gost12801, makeGost12801Record(station, series))) {
+            p.btSave12801.enabled = true;
+            return false;
+        }
+        // The view follows the new record before the buttons change.
+        station.platform.processPendingEvents();
+        station.platform.processPendingEvents();
+    }
+    p.btCalc12801.enabled = false;
+    p.btPrint12801.enabled = true;
+    return true;
+}
+
+}  // namespace station

@@ -1,0 +1,300 @@
+// The journal files on the disk: start-up with journals present, missing, or replaced by
+// files that are not journals (which must stay byte for byte as they were); the build step
+// that makes missing journals; a read-only journal; a writer killed in mid-stream.
+#include <QAbstractButton>
+#include <QDir>
+#include <QHeaderView>
+#include <QProcess>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <csignal>
+#include <map>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "journal_database.h"
+#include "journal_files.h"
+#include "modal_answerer.h"
+#include "program_folder.h"
+#include "records/journal_writes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using station::Journal;
+using namespace test_support;
+
+// Every file under a folder with its bytes: what a refused journal must leave unchanged
+// (the file itself, and no rollback journal or other file beside it).
+std::map<std::string, std::string> folderContent(const fs::path& folder) {
+    std::map<std::string, std::string> content;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) content[fs::relative(entry.path(), folder).string()] = fileBytes(entry.path());
+    }
+    return content;
+}
+
+class JournalFilesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(prepareProgramFolder(folder));
+        root = fs::path(folder.path().toStdString());
+    }
+    fs::path journalPath(Journal journal) const { return root / station::journalFile(journal); }
+    void start() { form = startWindowWithTimersHeld(folder); }
+    void closeWindow() {
+        form->close();
+        form.reset();
+    }
+    app::JournalModel& model(Journal journal) { return form->platform().journalModel(journal); }
+    // The boxes shown at start-up other than the one about the port no machine has.
+    std::vector<QString> journalMessages() const {
+        std::vector<QString> out;
+        for (const QString& text : modals.texts) {
+            if (!text.contains(QStringLiteral("COM1"))) out.push_back(text);
+        }
+        return out;
+    }
+
+    ModalAnswerer modals;
+    QTemporaryDir folder;
+    fs::path root;
+    std::unique_ptr<app::TMainForm> form;
+};
+
+TEST_F(JournalFilesTest, BothJournalsOpenWithTheCursorOnTheLastRecord) {
+    fillJournal(journalPath(Journal::Gost10180), Journal::Gost10180, 5,
+                [](int i) { return concreteSeries("С-" + std::to_string(i + 1)); });
+    fillJournal(journalPath(Journal::Gost12801), Journal::Gost12801, 3,
+                [](int i) { return asphaltSet("12.03.2026", "п.15 Изгиб", "01.03.2026", "км " + std::to_string(i)); });
+    start();
+    EXPECT_TRUE(journalMessages().empty());
+    EXPECT_EQ(model(Journal::Gost10180).cursorRow(), 4);
+    EXPECT_EQ(model(Journal::Gost12801).cursorRow(), 2);
+    auto* grid = form->findChild<QTableView*>(QStringLiteral("dbg10180"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->currentIndex().row(), 4);
+    EXPECT_EQ(grid->model()->headerData(4, Qt::Vertical).toString(), QStringLiteral("▶"));
+    EXPECT_EQ(grid->model()->headerData(3, Qt::Vertical).toString(), QString());
+    const auto current = form->platform().currentJournalRecord(Journal::Gost10180);
+    ASSERT_TRUE(current);
+    EXPECT_EQ(station::textOf((*current)["Series"]), "С-5");
+}
+
+TEST_F(JournalFilesTest, AMissingJournalIsReportedAndNeverCreated) {
+    fs::remove(journalPath(Journal::Gost10180));
+    start();
+    ASSERT_EQ(journalMessages().size(), 1u);
+    EXPECT_EQ(journalMessages()[0],
+              QStringLiteral("   Ошибка отрытия базы данных ! \n\n    Не найден файл ..\\DB10180\\KROTEST.DB"));
+    EXPECT_FALSE(form->platform().journalOpen(Journal::Gost10180));
+    EXPECT_TRUE(form->platform().journalOpen(Journal::Gost12801));
+    closeWindow();
+    EXPECT_FALSE(fs::exists(journalPath(Journal::Gost10180)));
+    EXPECT_TRUE(fs::is_empty(journalPath(Journal::Gost10180).parent_path()));
+
+    // The next start warns again: the journal is still missing.
+    modals.texts.clear();
+    start();
+    EXPECT_EQ(journalMessages().size(), 1u);
+}
+
+// A database made by another program: `statements` run on a new file.
+void otherDatabase(const fs::path& file, const char* statements, bool leaveWal = false) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    if (leaveWal) {
+        // Its last changes stay in the write-ahead log beside it, as a program that is still
+        // running (or was killed) leaves them.
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+    ASSERT_EQ(sqlite3_exec(db, statements, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+TEST_F(JournalFilesTest, FilesThatAreNotJournalsAreRefusedAndLeftByteForByte) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"an empty file", [](const fs::path& f) { std::ofstream(f, std::ios::binary); }, "файл пуст"},
+        {"a text file",
+         [](const fs::path& f) { std::ofstream(f, std::ios::binary) << "Журнал испытаний за 2025 год\r\n№;Дата\r\n"; },
+         "это не база данных SQLite"},
+        {"a short file that starts like a database",
+         [](const fs::path& f) { std::ofstream(f, std::ios::binary) << "SQLite format 3"; }, "это не база данных SQLite"},
+        {"another program's database",
+         [](const fs::path& f) { otherDatabase(f, "CREATE TABLE clients(id INTEGER PRIMARY KEY, name TEXT);"); },
+         "в базе данных нет таблицы dbTest"},
+        {"a journal table of another schema",
+         [](const fs::path& f) {
+             otherDatabase(f, "CREATE TABLE dbTest(NumIsp INTEGER PRIMARY KEY, DateIsp TEXT, TypeIsp TEXT);");
+         },
+         "в таблице dbTest нет поля TimeIsp"},
+        {"a journal table with a field of its own",
+         [](const fs::path& f) {
+             fs::remove(f);
+             ASSERT_FALSE(app::createEmptyJournal(PRESS_JOURNAL_SCHEMA, "dbTest", f));
+             otherDatabase(f, "ALTER TABLE dbTest ADD COLUMN Extra TEXT;");
+         },
+         "в таблице dbTest есть чужое поле Extra"},
+        {"a journal table with a field of another type",
+         [](const fs::path& f) {
+             std::string statements = app::journalStatements(fileBytes(PRESS_JOURNAL_SCHEMA), "dbTest");
+             const std::string rs = "\"RS\"           DOUBLE NOT NULL";
+             ASSERT_NE(statements.find(rs), std::string::npos);
+             statements.replace(statements.find(rs), rs.size(), "\"RS\" TEXT");
+             otherDatabase(f, statements.c_str());
+         },
+         "поле RS таблицы dbTest другого типа (TEXT)"},
+        {"a database whose last changes are in its write-ahead log",
+         [](const fs::path& f) {
+             otherDatabase(f, "CREATE TABLE t(x); INSERT INTO t VALUES (1), (2), (3);", true);
+         },
+         "в базе данных нет таблицы dbTest"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = journalPath(Journal::Gost10180);
+        fs::remove_all(file.parent_path());
+        fs::create_directories(file.parent_path());
+        c.make(file);
+        const auto before = folderContent(file.parent_path());
+        ASSERT_FALSE(before.empty());
+
+        modals.texts.clear();
+        start();
+        ASSERT_EQ(journalMessages().size(), 1u);
+        EXPECT_EQ(journalMessages()[0], QStringLiteral("   Ошибка отрытия базы данных ! \n\n    Файл "
+                                                       "..\\DB10180\\KROTEST.DB не является журналом испытаний:\n    ") +
+                                            QString::fromUtf8(c.reason));
+        EXPECT_FALSE(form->platform().journalOpen(Journal::Gost10180));
+        EXPECT_TRUE(form->platform().journalOpen(Journal::Gost12801)) << "the other journal is not concerned";
+        closeWindow();
+        EXPECT_EQ(folderContent(file.parent_path()), before);
+    }
+}
+
+TEST_F(JournalFilesTest, TheBuildStepMakesOnlyTheJournalsThatAreMissing) {
+    const fs::path file = journalPath(Journal::Gost10180);
+    fillJournal(file, Journal::Gost10180, 2, [](int i) { return concreteSeries("С-" + std::to_string(i)); });
+    const std::string before = fileBytes(file);
+    EXPECT_FALSE(app::createEmptyJournal(PRESS_JOURNAL_SCHEMA, "dbTest", file));
+    EXPECT_EQ(fileBytes(file), before);
+    // Whatever stands at the path is the laboratory's: an empty file is not replaced either.
+    const fs::path other = journalPath(Journal::Gost12801);
+    fs::remove(other);
+    std::ofstream(other, std::ios::binary);
+    EXPECT_FALSE(app::createEmptyJournal(PRESS_JOURNAL_SCHEMA, "db12801", other));
+    EXPECT_EQ(fs::file_size(other), 0u);
+
+    fs::remove(other);
+    EXPECT_FALSE(app::createEmptyJournal(PRESS_JOURNAL_SCHEMA, "db12801", other));
+    auto opened = app::JournalDatabase::open(other, Journal::Gost12801);
+    ASSERT_TRUE(opened.database) << opened.opening.reason;
+    EXPECT_EQ(opened.database->count({}), 0);
+    EXPECT_FALSE(fs::exists(other.string() + ".new"));
+    EXPECT_TRUE(app::createEmptyJournal(PRESS_JOURNAL_SCHEMA, "noSuchJournal", root / "x.db"));
+    EXPECT_FALSE(fs::exists(root / "x.db"));
+}
+
+TEST_F(JournalFilesTest, AWriteToAReadOnlyJournalIsReportedAndTheSeriesStaysWritable) {
+    const fs::path file = journalPath(Journal::Gost10180);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string before = fileBytes(file);
+    start();
+    ASSERT_TRUE(form->platform().journalOpen(Journal::Gost10180));
+    station::Station& s = form->station();
+    s.panel.btGOSTWrite.enabled = true;
+    station::Gost10180Series series;
+    series.testKind = "Сжатие";
+    series.specimenCount = "2";
+    series.specimenSize = "100";
+    series.moisture = "0";
+    modals.texts.clear();
+    EXPECT_FALSE(station::writeGost10180Record(s, series));
+    form->applyPanel();
+    ASSERT_EQ(modals.texts.size(), 1u);
+    EXPECT_TRUE(modals.texts[0].contains(QStringLiteral("Ошибка записи в базу данных"))) << modals.texts[0].toStdString();
+    EXPECT_TRUE(modals.texts[0].contains(QStringLiteral("readonly"))) << modals.texts[0].toStdString();
+    EXPECT_TRUE(form->findChild<QAbstractButton*>(QStringLiteral("btGOSTWrite"))->isEnabled());
+    EXPECT_EQ(model(Journal::Gost10180).rowCount(), 0);
+    closeWindow();
+    EXPECT_EQ(fileBytes(file), before);
+}
+
+TEST_F(JournalFilesTest, AWriterKilledInMidStreamLeavesASoundFileWithEveryRecordItReported) {
+    const fs::path file = journalPath(Journal::Gost12801);
+    QProcess writer;
+    writer.start(QStringLiteral(JOURNAL_WRITE_STREAM), {QString::fromStdString(file.string())});
+    ASSERT_TRUE(writer.waitForStarted(10000));
+    QByteArray reported;
+    while (reported.count('\n') < 200 && writer.state() == QProcess::Running) {
+        writer.waitForReadyRead(5000);
+        reported += writer.readAllStandardOutput();
+    }
+    ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
+    writer.waitForFinished(10000);
+    reported += writer.readAllStandardOutput();
+    ASSERT_GE(reported.count('\n'), 200) << writer.readAllStandardError().toStdString();
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    std::string integrity;
+    sqlite3_exec(
+        db, "PRAGMA integrity_check",
+        [](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) += values[0] != nullptr ? values[0] : "";
+            return 0;
+        },
+        &integrity, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(integrity, "ok");
+
+    auto opened = app::JournalDatabase::open(file, Journal::Gost12801);
+    ASSERT_TRUE(opened.database) << opened.opening.reason;
+    int checked = 0;
+    for (const QByteArray& line : reported.split('\n')) {
+        if (line.isEmpty()) continue;
+        const auto record = opened.database->record(line.toLongLong());
+        ASSERT_TRUE(record) << "record " << line.toStdString() << " was reported written";
+        EXPECT_EQ(station::textOf((*record)["SerNum"]), "поток " + line.toStdString());
+        ++checked;
+    }
+    EXPECT_GE(checked, 200);
+}
+
+TEST_F(JournalFilesTest, AWriteCutOffInsideItsTransactionIsRolledBackWhenTheJournalOpens) {
+    const fs::path file = journalPath(Journal::Gost12801);
+    fillJournal(file, Journal::Gost12801, 3000,
+                [](int i) { return asphaltSet("12.03.2026", "п.15 Изгиб " + std::string(100, 'x'), "", std::to_string(i)); });
+    QProcess writer;
+    writer.start(QStringLiteral(JOURNAL_WRITE_STREAM), {QString::fromStdString(file.string()),
+                                                        QStringLiteral("--stop-inside-a-write")});
+    ASSERT_TRUE(writer.waitForStarted(10000));
+    ASSERT_TRUE(writer.waitForReadyRead(30000)) << writer.readAllStandardError().toStdString();
+    ASSERT_EQ(writer.readAllStandardOutput(), QByteArray("inside\n"));
+    ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
+    writer.waitForFinished(10000);
+    const fs::path rollback = file.string() + "-journal";
+    ASSERT_TRUE(fs::exists(rollback) && fs::file_size(rollback) > 0) << "the write was cut off inside its transaction";
+
+    start();
+    EXPECT_TRUE(journalMessages().empty()) << journalMessages().front().toStdString();
+    ASSERT_TRUE(form->platform().journalOpen(Journal::Gost12801));
+    EXPECT_EQ(model(Journal::Gost12801).rowCount(), 3000);
+    EXPECT_FALSE(fs::exists(rollback)) << "rolled back";
+    int halfWritten = 0;
+    form->platform().forEachJournalRecord(Journal::Gost12801, [&](const station::JournalRecord& r) {
+        halfWritten += station::textOf(r["TestType"]).rfind("половина", 0) == 0;
+        return true;
+    });
+    EXPECT_EQ(halfWritten, 0);
+}
+
+}  // namespace
