@@ -320,3 +320,24 @@ TEST_F(DriveFixture, DeformationAutoStopOnlyWhenEnabled) {
     EXPECT_TRUE(p.btPlay.visible);
     EXPECT_EQ(p.edAUTOSTOPLen.colour, Colour::White);
 }
+
+// A field that does not hold a whole number stops the command with a message that names
+// the field, so the operator can find an empty one.
+TEST_F(DriveFixture, AFieldThatIsNotANumberIsNamedInTheMessage) {
+    const std::pair<Control Panel::*, std::string> cases[] = {
+        {&Panel::edAUTOSTOP, "Поле «авто-стоп по нагрузке, кН»: \"\" не является целым числом"},
+        {&Panel::edAUTOSTOPLen, "Поле «авто-стоп по деформации, мм»: \"12a\" не является целым числом"},
+    };
+    for (const auto& [field, message] : cases) {
+        acceptFreeLoading(FreeProgram::Hand);
+        p.edAUTOSTOP.text = "100";
+        p.edAUTOSTOPLen.text = "10";
+        (p.*field).text = field == &Panel::edAUTOSTOP ? "" : "12a";
+        press("btPlay");
+        ASSERT_FALSE(platform.warnings().empty());
+        EXPECT_EQ(platform.warnings().back(), message);
+        EXPECT_TRUE(p.mnParam.enabled) << "the Start that stopped at the field went on";
+        p.btPlay.down = false;
+        p.btBack.down = true;
+    }
+}

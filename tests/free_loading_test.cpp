@@ -157,7 +157,19 @@ TEST(FreeLoadingAccept, ChecksTheSetUpAgainstTheFullScale) {
             EXPECT_FALSE(s->panel.btFREEnew.enabled) << where;
         } else {
             EXPECT_EQ(platform.errorBeeps(), 1) << where;
-            EXPECT_EQ(platform.warnings(), std::vector<std::string>{std::string(c.refusal)}) << where;
+            // The documented text, and the range in the units of the 250 kN scale after it.
+            const std::pair<std::string_view, std::string_view> ranges[] = {
+                {msg::kLoad, "\nДопустимо: от 5 до 250 кН"},
+                {msg::kSpeed, "\nДопустимо: от 1 до 25 кН/с"},
+                {msg::kHold, "\nДопустимо: от 0 до 300 сек"},
+                {msg::kCount, "\nДопустимо: от 1 до 10"},
+                {msg::kTime, ""},
+            };
+            std::string expected(c.refusal);
+            for (const auto& [refusal, range] : ranges) {
+                if (refusal == c.refusal) expected += range;
+            }
+            EXPECT_EQ(platform.warnings(), std::vector<std::string>{expected}) << where;
             EXPECT_FALSE(s->state.run.testRunning) << where;
             EXPECT_FALSE(s->state.run.recordingEnabled) << where;
             EXPECT_TRUE(s->panel.btFREEnew.enabled) << where;

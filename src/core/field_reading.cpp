@@ -4,6 +4,45 @@
 
 namespace station {
 
+namespace {
+
+// The captions the window shows beside its numeric fields.
+struct FieldCaption {
+    std::string_view control;
+    std::string_view caption;
+};
+constexpr FieldCaption kFieldCaptions[] = {
+    {"edAUTOSTOP", "авто-стоп по нагрузке, кН"},
+    {"edAUTOSTOPLen", "авто-стоп по деформации, мм"},
+    {"edFreeSimpleSetForce", "Нагрузить до, кН"},
+    {"edFreeSimpleSetSpeed", "Нагрузить: со скоростью, кН/с"},
+    {"edFreeSimpleTime", "выдержать, сек"},
+    {"edFreeCycleSetForceMin", "Цикл: нагружать от, кН"},
+    {"edFreeCycleSetForceMax", "Цикл: до, кН"},
+    {"edFreeCycleSetSpeed", "Цикл: со скоростью, кН/с"},
+    {"edFreeCycleCount", "Цикл: в течение, циклов"},
+    {"edFreeCyclePauseTime", "Площадка, сек."},
+    {"edFREEsize", "Площадь, мм.кв."},
+};
+
+// The name of a control of the station's panel, found by its address.
+std::string_view controlName(Panel& panel, const Control& field) {
+    std::string_view found;
+    panel.forEachControl([&](std::string_view name, const Control& control) {
+        if (&control == &field) found = name;
+    });
+    return found;
+}
+
+}  // namespace
+
+std::string_view fieldCaption(std::string_view controlName) {
+    for (const FieldCaption& entry : kFieldCaptions) {
+        if (entry.control == controlName) return entry.caption;
+    }
+    return {};
+}
+
 std::optional<long> readIntegerField(Station& station, const Control& field) {
     std::string_view text = field.text;
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -14,7 +53,10 @@ std::optional<long> readIntegerField(Station& station, const Control& field) {
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || digits.front() == '+') {
         station.platform.errorBeep();
-        station.platform.warningBox("\"" + field.text + "\" не является целым числом");
+        // The message says which field holds the text, so an empty field can be found.
+        const std::string_view caption = fieldCaption(controlName(station.panel, field));
+        const std::string where = caption.empty() ? std::string() : "Поле «" + std::string(caption) + "»: ";
+        station.platform.warningBox(where + "\"" + field.text + "\" не является целым числом");
         return std::nullopt;
     }
     return value;

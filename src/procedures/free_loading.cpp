@@ -56,6 +56,26 @@ std::string_view messageOf(Refusal refusal) {
     return {};
 }
 
+// The documented refusal speaks of the scale; the line added to it gives the range in the
+// units of the active zone's scale.
+std::string rangeOf(Refusal refusal, long fullScale) {
+    switch (refusal) {
+        case Refusal::Load:
+            return "\nДопустимо: от " + std::to_string(fullScale / kLoadScaleDivisor) + " до " + std::to_string(fullScale) +
+                   " кН";
+        case Refusal::Speed:
+            return "\nДопустимо: от 1 до " + std::to_string(fullScale / kRateScaleDivisor) + " кН/с";
+        case Refusal::Hold:
+            return "\nДопустимо: от 0 до " + std::to_string(kMaxHoldSeconds) + " сек";
+        case Refusal::Count:
+            return "\nДопустимо: от 1 до " + std::to_string(kMaxCycles);
+        case Refusal::Time:
+        case Refusal::None:
+            break;
+    }
+    return {};
+}
+
 // The fields as typed, before any check. The values are checked at their full width and
 // narrowed to the state's 16-bit items only once they are known to be in range, so a huge
 // number cannot wrap into an accepted one.
@@ -293,7 +313,7 @@ void btFREEnewClick(Station& station) {
 
     if (refusal != Refusal::None) {
         station.platform.errorBeep();
-        station.platform.warningBox(std::string(messageOf(refusal)));
+        station.platform.warningBox(std::string(messageOf(refusal)) + rangeOf(refusal, fullScale));
         return;
     }
     // The area is read before anything is armed, so that an unreadable area leaves the

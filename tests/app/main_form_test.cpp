@@ -246,6 +246,20 @@ TEST_F(MainFormTest, ALongMachineNameGivesWayAndTheScaleStaysReadable) {
     EXPECT_EQ(app::elideKeepingTail(QStringLiteral("Порт COM1 - ОК"), {}, metrics, 400), QStringLiteral("Порт COM1 - ОК"));
 }
 
+TEST_F(MainFormTest, AnEmptyFieldIsNamedInItsMessage) {
+    widget<QAbstractButton>("btFREEhand")->click();
+    form->onDisplayTick();
+    auto* area = widget<QLineEdit>("edFREEsize");
+    area->selectAll();
+    QTest::keyClick(area, Qt::Key_Backspace);
+    ASSERT_TRUE(area->text().isEmpty());
+    const std::size_t before = modals.texts.size();
+    widget<QAbstractButton>("btFREEnew")->click();
+    ASSERT_EQ(modals.texts.size(), before + 1);
+    EXPECT_EQ(modals.texts.back(), QStringLiteral("Поле «Площадь, мм.кв.»: \"\" не является целым числом"));
+    EXPECT_TRUE(panel().btFREEnew.enabled) << "the programme was armed with an unreadable area";
+}
+
 TEST_F(MainFormTest, ClickingAnExclusiveButtonThatIsDownLeavesItDown) {
     auto* step = widget<QAbstractButton>("bt1X");
     ASSERT_TRUE(step->isChecked());
