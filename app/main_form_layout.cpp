@@ -46,7 +46,8 @@ QToolButton* makeImageButton(const QString& name, const QString& hint, QWidget* 
     button->setCheckable(checkable);
     button->setIconSize(QSize(44, 36));
     button->setFixedSize(58, 48);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab (and by assistive tools); a click leaves the focus where it was.
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
@@ -638,6 +639,8 @@ QGroupBox* TMainForm::buildControlColumn() {
     auto* safety = new QHBoxLayout;
     auto* emergency = new QToolButton(box);
     emergency->setObjectName(QStringLiteral("btEM"));
+    emergency->setToolTip(QStringLiteral("АВАРИЯ: насос выключается, пресс возвращается в исходное"));
+    emergency->setAccessibleName(QStringLiteral("АВАРИЯ"));
     emergency->setIcon(emergencyIcon());
     emergency->setIconSize(QSize(40, 40));
     emergency->setFixedSize(52, 52);

@@ -14,9 +14,12 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QGridLayout>
+#include <QScopedValueRollback>
 #include <QWidget>
 #include <optional>
 
+#include "core/field_reading.h"
 #include "measure/key_filters.h"
 
 namespace app {
@@ -85,6 +88,66 @@ PanelBinder::PanelBinder(station::PanelModel& model, QWidget* root, std::array<Q
     : QObject(root), model_(model), statusTexts_(statusTexts), statusLabels_(statusPanels) {
     bindControls(root);
     connectCommands(root);
+    nameForAssistiveTools();
+}
+
+void PanelBinder::nameForAssistiveTools() {
+    for (Binding& b : bindings_) {
+        auto* w = qobject_cast<QWidget*>(b.object.data());
+        if (w == nullptr || !w->accessibleName().isEmpty()) {
+            continue;
+        }
+        QString name;
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            name = button->text().remove(QLatin1Char('&')).trimmed();
+        } else if (b.kind == Kind::Edit || b.kind == Kind::Combo) {
+            const std::string_view caption = station::fieldCaption(w->objectName().toStdString());
+            name = QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+            if (name.isEmpty()) {
+                name = captionBeside(w);
+            }
+        }
+        if (name.isEmpty()) {
+            name = w->toolTip();
+        }
+        if (!name.isEmpty()) {
+            w->setAccessibleName(name);
+        }
+    }
+}
+
+QString PanelBinder::captionBeside(QWidget* field) {
+    // The label that names the field: its buddy, else the label left of it in its grid row,
+    // else the one right above it.
+    QWidget* parent = field->parentWidget();
+    if (parent == nullptr) {
+        return {};
+    }
+    for (QLabel* label : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (label->buddy() == field) {
+            return label->text().remove(QLatin1Char('&')).trimmed();
+        }
+    }
+    auto* grid = qobject_cast<QGridLayout*>(parent->layout());
+    const int at = grid != nullptr ? grid->indexOf(field) : -1;
+    if (at < 0) {
+        return {};
+    }
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(at, &row, &column, &rows, &columns);
+    const auto labelAt = [grid](int r, int c) -> QLabel* {
+        QLayoutItem* item = grid->itemAtPosition(r, c);
+        return item != nullptr ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+    };
+    for (int c = column - 1; c >= 0; --c) {
+        if (QLabel* label = labelAt(row, c)) {
+            return label->text().remove(QLatin1Char('&')).trimmed();
+        }
+    }
+    if (QLabel* above = row > 0 ? labelAt(row - 1, column) : nullptr) {
+        return above->text().remove(QLatin1Char('&')).trimmed();
+    }
+    return {};
 }
 
 void PanelBinder::bindControls(QWidget* root) {
@@ -133,8 +196,25 @@ void PanelBinder::connectCommands(QWidget* root) {
         if (!isCommandName(name)) {
             continue;
         }
-        connect(button, &QAbstractButton::clicked, this,
-                [this, name](bool checked) { routeClick(name, checked); });
+        // A click runs the command once. A checkable button's check mark flipped without a
+        // click (the accessibility toggle of a screen reader) runs it too; the check mark a
+        // click flips is followed by that click, which then runs nothing more.
+        connect(button, &QAbstractButton::clicked, this, [this, name](bool checked) {
+            if (toggledByOperator_ == name) {
+                toggledByOperator_.clear();
+                return;
+            }
+            routeClick(name, checked);
+        });
+        if (button->isCheckable()) {
+            connect(button, &QAbstractButton::toggled, this, [this, name](bool checked) {
+                if (applying_) {
+                    return;  // the Panel's own state being shown
+                }
+                toggledByOperator_ = name;
+                routeClick(name, checked);
+            });
+        }
     }
     for (QAction* action : root->findChildren<QAction*>()) {
         const QString name = action->objectName();
@@ -249,6 +329,7 @@ void PanelBinder::afterCommand() {
 }
 
 void PanelBinder::apply() {
+    const QScopedValueRollback<bool> showing(applying_, true);
     for (Binding& b : bindings_) {
         if (b.object.isNull()) {
             continue;

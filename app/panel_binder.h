@@ -52,6 +52,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Every bound control gets an accessible name of its own: its caption, else the caption
+    // beside it, else its hint.
+    void nameForAssistiveTools();
+    static QString captionBeside(QWidget* field);
     enum class Kind { Button, Action, Menu, Edit, Memo, Label, TabPage, Combo, Widget };
 
     struct Binding {
@@ -75,6 +79,9 @@ private:
     void bindControls(QWidget* root);
     void connectCommands(QWidget* root);
     void applyBinding(Binding& binding);
+
+    bool applying_ = false;       // apply() is copying the Panel into the widgets
+    QString toggledByOperator_;   // a button whose check mark the operator just flipped
     void applyColour(Binding& binding, QWidget* widget, station::Colour colour);
     Binding* find(const QString& name);
     void routeClick(const QString& name, bool widgetChecked);

@@ -18,8 +18,9 @@ constexpr const char* kCloseWhileWorkingQuestion =
     " Пресс в работе ! \n\nВернуть пресс в исходное положение и закрыть программу? ";
 // A force above this many codes counts as a load on the specimen (the contact level).
 constexpr std::int32_t kLoadedForceCodes = 64;
-// How long a close waits for the exchange to take the return.
-constexpr int kLongestReturnWaitMs = 2000;
+// How long a close waits for the exchange to take the return, with a link and without.
+constexpr int kLongestReturnWaitMs = 5000;
+constexpr int kNoLinkReturnWaitMs = 500;
 
 // Opens a journal if its file is there and is a journal; otherwise tells the operator
 // which file and why, and the program runs on without that journal.
@@ -134,7 +135,11 @@ bool prepareClose(Station& station, bool operatorMayRefuse) {
     performAction(station, &Panel::btBack);
     // The return goes out with the next exchange; once it has been taken, one more pass
     // lets the port hand it to the line before the exchange is switched off.
-    for (int waited = 0; station.state.link.pendingDriveCommand && waited < kLongestReturnWaitMs; waited += 50) {
+    // A live link carries it within a pass or two, however busy the computer; without a
+    // link nothing will, and the close does not wait long for it.
+    const ExchangeState& link = station.state.link;
+    const int longest = link.linkWatchdog > 0 || link.trainingMode ? kLongestReturnWaitMs : kNoLinkReturnWaitMs;
+    for (int waited = 0; link.pendingDriveCommand && waited < longest; waited += 50) {
         platform.wait(50);
         platform.processPendingEvents();
     }

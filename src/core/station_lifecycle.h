@@ -20,8 +20,9 @@ bool pressNeedsReturnBeforeClose(const Station& station);
 // and the window closes. With the press working it first asks the operator (unless the
 // close cannot be refused, as on a termination signal); on "no" it returns false and the
 // window stays open. Otherwise it performs Return and waits, keeping the exchange turning,
-// until the exchange has carried the return to the controller (or, with no link to carry
-// it, for at most two seconds), so the press is not left loading with nobody watching.
+// until the exchange has carried the return to the controller (at most five seconds with a
+// live link; half a second without one, which nothing would carry it over), so the press is
+// not left loading with nobody watching.
 bool prepareClose(Station& station, bool operatorMayRefuse);
 
 // Runs from the main window's close event, after the window is hidden.

@@ -17,6 +17,10 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QComboBox>
+#include <map>
+#include <QGroupBox>
+#include <QAccessible>
 #include <QTimer>
 #include <QWheelEvent>
 #include <memory>
@@ -258,6 +262,57 @@ TEST_F(MainFormTest, AnEmptyFieldIsNamedInItsMessage) {
     ASSERT_EQ(modals.texts.size(), before + 1);
     EXPECT_EQ(modals.texts.back(), QStringLiteral("Поле «Площадь, мм.кв.»: \"\" не является целым числом"));
     EXPECT_TRUE(panel().btFREEnew.enabled) << "the programme was armed with an unreadable area";
+}
+
+// What a screen reader finds: every control of the window has a name of its own, and no two
+// controls of one group share a name.
+TEST_F(MainFormTest, EveryControlHasAnAccessibleNameOfItsOwn) {
+    std::map<std::pair<QWidget*, QString>, QString> seen;  // (group, name) -> control
+    int controls = 0;
+    form->station().panel.forEachControl([&](std::string_view controlName, const station::Control&) {
+        auto* w = form->findChild<QWidget*>(QString::fromLatin1(controlName.data(), static_cast<qsizetype>(controlName.size())));
+        if (w == nullptr ||
+            (qobject_cast<QAbstractButton*>(w) == nullptr && qobject_cast<QLineEdit*>(w) == nullptr &&
+             qobject_cast<QComboBox*>(w) == nullptr)) {
+            return;
+        }
+        ++controls;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(accessible, nullptr) << controlName;
+        const QString name = accessible->text(QAccessible::Name);
+        EXPECT_FALSE(name.isEmpty()) << controlName << " has no accessible name";
+        QWidget* group = w->parentWidget();
+        while (group != nullptr && qobject_cast<QGroupBox*>(group) == nullptr && !group->isWindow()) {
+            group = group->parentWidget();
+        }
+        if (auto* box = qobject_cast<QGroupBox*>(group)) {
+            EXPECT_NE(name, box->title()) << controlName << " is named after its group";
+        }
+        const auto [at, fresh] = seen.emplace(std::pair{group, name}, QString::fromLatin1(controlName.data()));
+        EXPECT_TRUE(fresh) << controlName << " and " << at->second.toStdString() << " share the name "
+                           << name.toStdString();
+    });
+    EXPECT_GT(controls, 40);
+}
+
+// A screen reader's action on a button runs the same command as a click: a checkable
+// button's toggle as well as a plain button's press.
+TEST_F(MainFormTest, AnAccessibilityActionRunsTheButtonsCommand) {
+    auto* pump = widget<QAbstractButton>("btPUMP");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(pump);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    form->station().state.link.pendingDriveCommand = false;
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(panel().btPUMP.down);
+    EXPECT_TRUE(form->station().state.link.pendingDriveCommand) << "the pump's command did not run";
+    EXPECT_EQ(form->station().state.drive.pumpLockSeconds, 1);
+    EXPECT_FALSE(pump->isEnabled());
+
+    // A click runs the command once (the toggle it makes is not run a second time).
+    widget<QAbstractButton>("bt10X")->click();
+    EXPECT_DOUBLE_EQ(form->station().state.drive.handSpeedIncrement, 10.0);
+    EXPECT_TRUE(widget<QAbstractButton>("btPlay")->focusPolicy() & Qt::TabFocus) << "drive buttons take focus";
 }
 
 TEST_F(MainFormTest, ClickingAnExclusiveButtonThatIsDownLeavesItDown) {
