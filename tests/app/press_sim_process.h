@@ -26,6 +26,9 @@ public:
         }
     }
     ~PressSimProcess() {
+        if (process_.state() == QProcess::NotRunning) {
+            return;
+        }
         command("quit");
         if (!process_.waitForFinished(2000)) {
             process_.kill();
@@ -36,6 +39,11 @@ public:
     PressSimProcess& operator=(const PressSimProcess&) = delete;
 
     const QString& device() const { return device_; }
+    // Ends the simulator at once, as a pulled plug ends a line: its pseudo-terminal goes.
+    void kill() {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
     void command(const std::string& text) {
         process_.write(QByteArray::fromStdString(text) + '\n');
         process_.waitForBytesWritten(1000);

@@ -23,6 +23,7 @@
 #include "core/actions.h"
 #include "main_form.h"
 #include "modal_answerer.h"
+#include "press_sim_process.h"
 #include "program_folder.h"
 #include "termination_signals.h"
 
@@ -31,66 +32,7 @@ namespace {
 using test_support::ModalAnswerer;
 
 // press-sim on a pseudo-terminal, with the requests it reports.
-class PressSimulator {
-public:
-    struct Request {
-        long long t = 0;  // ms since the simulator started
-        std::vector<int> bytes;  // sub-command, then payload
-    };
-
-    PressSimulator() {
-        process_.setProgram(QStringLiteral(PRESS_PROGRAM_DIR "/press-sim"));
-        process_.setArguments({QStringLiteral("--verbose")});
-        process_.start();
-        if (process_.waitForStarted(5000) && process_.waitForReadyRead(5000)) {
-            const QString line = QString::fromUtf8(process_.readLine()).trimmed();
-            device_ = line.section(QLatin1Char(' '), -1);
-        }
-    }
-    ~PressSimulator() {
-        if (process_.state() == QProcess::NotRunning) {
-            return;
-        }
-        command("quit");
-        if (!process_.waitForFinished(2000)) {
-            process_.kill();
-            process_.waitForFinished(2000);
-        }
-    }
-    const QString& device() const { return device_; }
-    // Ends the simulator at once, as a pulled plug ends a line: its pseudo-terminal goes.
-    void kill() {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-    void command(const char* text) {
-        process_.write(QByteArray(text) + '\n');
-        process_.waitForBytesWritten(1000);
-    }
-    // Every request reported so far.
-    const std::vector<Request>& requests() {
-        buffer_ += process_.readAllStandardOutput();
-        int nl;
-        while ((nl = buffer_.indexOf('\n')) >= 0) {
-            const std::string line = buffer_.left(nl).toStdString();
-            buffer_.remove(0, nl + 1);
-            if (line.rfind("<- t=", 0) != 0) continue;
-            std::istringstream in(line.substr(5));
-            Request r;
-            in >> r.t;
-            std::string hex;
-            while (in >> hex) r.bytes.push_back(std::stoi(hex, nullptr, 16));
-            requests_.push_back(std::move(r));
-        }
-        return requests_;
-    }
-
-private:
-    QProcess process_;
-    QString device_;
-    QByteArray buffer_;
-    std::vector<Request> requests_;
-};
+using PressSimulator = test_support::PressSimProcess;
 
 bool waitFor(const std::function<bool()>& done, int limitMs) {
     for (int waited = 0; waited < limitMs; waited += 10) {
