@@ -126,7 +126,8 @@ TEST_F(Gost12801Window, ACalculatedSeriesIsSavedToTheJournalFileAndPrinted) {
         p.btCalc12801.enabled = true;  // as after the third specimen
         form->onDisplayTick();
         widget<QAbstractButton>("btCalc12801")->click();
-        EXPECT_TRUE(widget<QLabel>("st12801Rez")->isVisible());
+        EXPECT_FALSE(widget<QLabel>("st12801Rez")->isHidden());
+        EXPECT_EQ(widget<QLabel>("st12801Rez")->text().toStdString(), panel().st12801Rez.text);
         ASSERT_TRUE(widget<QAbstractButton>("btSave12801")->isEnabled());
         widget<QAbstractButton>("btSave12801")->click();
         widget<QAbstractButton>("btSave12801")->click();  // disabled now: no second record
