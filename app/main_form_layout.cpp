@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -429,6 +431,21 @@ QLabel* makeStatic(const char* name, QWidget* parent, const char* hint = "") {
     return label;
 }
 
+// A text field whose whole text is selected when it is clicked into, so that the operator
+// types over the placeholder "(...)" at once.
+class SelectAllOnClick : public QObject {
+public:
+    explicit SelectAllOnClick(QLineEdit* edit) : QObject(edit) { edit->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto* edit = static_cast<QLineEdit*>(watched);
+            // After the toolkit has placed the cursor for the click.
+            QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 QWidget* TMainForm::buildG12801Tab() {
@@ -483,6 +500,7 @@ QWidget* TMainForm::buildG12801Tab() {
         edit->setMinimumWidth(100);
         edit->setMaximumWidth(220);
         edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        new SelectAllOnClick(edit);
         mg->addWidget(edit, row, 1);
     }
     sc->addWidget(mix);
@@ -500,6 +518,7 @@ QWidget* TMainForm::buildG12801Tab() {
     address->setMinimumWidth(100);
     address->setMaximumWidth(240);
     address->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    new SelectAllOnClick(address);
     rg->addWidget(address, 1, 1);
     sc->addWidget(series);
 

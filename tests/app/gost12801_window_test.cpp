@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
 #include <filesystem>
 #include <string>
 
@@ -87,6 +88,20 @@ TEST_F(Gost12801Window, AKindAcceptedThroughTheWidgetsAndOneSpecimenRunInTrainin
     EXPECT_EQ(shown("stA1").toStdString(), panel().stA1.text);
     EXPECT_EQ(shown("stFmax2"), QStringLiteral("0"));
     EXPECT_TRUE(panel().btBack.down);
+}
+
+TEST_F(Gost12801Window, AClickIntoAMixtureOrAddressFieldSelectsItsText) {
+    showTab();
+    form->show();
+    for (const char* name : {"ed12801MixType", "ed12801MixMark", "ed12801Seria"}) {
+        SCOPED_TRACE(name);
+        auto* edit = widget<QLineEdit>(name);
+        edit->setText(QStringLiteral("Тип Б"));
+        edit->deselect();
+        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(4, edit->height() / 2));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(edit->selectedText(), QStringLiteral("Тип Б"));
+    }
 }
 
 struct SavedKind {
