@@ -406,6 +406,8 @@ TEST(Gost12801End, TheRowOfEachKind) {
         {"bending, 400 mm span", 'i', 0, "400", 250, 2, 1.5, "  2.000", " 1.50", "18.75"},
         {"shear, 20 kN at 4 mm", 'c', 0, nullptr, 250, 20, 4, " 20.000", " 4.00", "40.00"},
         {"Marshall, 20 kN at 4 mm", 'm', 2, nullptr, 250, 20, 4, " 20.000", " 4.00", "40.00"},
+        // 25.0044 kN is shown as 25.004; the work follows the shown force (1250.22 J unrounded).
+        {"shear from the force as shown", 'c', 0, nullptr, 250, 25.0044, 100, " 25.004", "100.00", "1250.20"},
     };
     for (const RowCase& c : cases) {
         SCOPED_TRACE(c.what);
