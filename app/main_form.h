@@ -71,6 +71,7 @@ private:
     QGroupBox* buildResults();
     QGroupBox* buildGostJournal(QWidget* parent);
     QGroupBox* buildG12801Journal(QWidget* parent);
+    QWidget* buildG12801Rows(QWidget* parent);
     QGroupBox* buildControlColumn();
     QWidget* buildHandControl();
     void buildMenu();

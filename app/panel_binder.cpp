@@ -56,7 +56,7 @@ std::optional<char32_t> typedCharacter(const QKeyEvent& key) {
 
 bool sameControl(const station::Control& a, const station::Control& b) {
     return a.down == b.down && a.enabled == b.enabled && a.visible == b.visible && a.text == b.text &&
-           a.colour == b.colour && a.itemIndex == b.itemIndex;
+           a.colour == b.colour && a.itemIndex == b.itemIndex && a.items == b.items;
 }
 
 }  // namespace
@@ -447,6 +447,15 @@ void PanelBinder::applyBinding(Binding& b) {
         }
         case Kind::Combo: {
             auto* combo = static_cast<QComboBox*>(object);
+            // A list the logic fills replaces the widget's items; a logic that keeps no list
+            // leaves the widget's own.
+            const bool listChanged = all ? !c.items.empty() : c.items != was.items;
+            if (listChanged) {
+                const QSignalBlocker block(combo);
+                combo->clear();
+                for (const std::string& item : c.items) combo->addItem(QString::fromStdString(item));
+                combo->setCurrentIndex(c.itemIndex < combo->count() ? c.itemIndex : -1);
+            }
             if ((all || c.itemIndex != was.itemIndex) && c.itemIndex < combo->count() &&
                 combo->currentIndex() != c.itemIndex) {
                 const QSignalBlocker block(combo);

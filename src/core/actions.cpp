@@ -7,6 +7,8 @@
 #include "measure/drive_commands.h"
 #include "measure/main_window_commands.h"
 #include "procedures/free_loading.h"
+#include "procedures/gost12801_run.h"
+#include "procedures/gost12801_setup.h"
 #include "records/journal_commands.h"
 #include "records/results_commands.h"
 
@@ -91,6 +93,11 @@ const Action kActions[] = {
     {"mnDBprptocol", &Panel::mnDBprptocol, Press::None, mnDBprptocolClick},
     {"mnDBdelete", &Panel::mnDBdelete, Press::None, mnDBdeleteClick},
     {"btGOSTprotocol", &Panel::btGOSTprotocol, Press::None, btGOSTprotocolClick},
+    {"cbType12801", &Panel::cbType12801, Press::None, cbType12801Change},
+    {"btG12801new", &Panel::btG12801new, Press::None, btG12801newClick},
+    {"btG12801clear", &Panel::btG12801clear, Press::None, btG12801clearClick},
+    {"btCalc12801", &Panel::btCalc12801, Press::None, btCalc12801Click},
+    {"btSave12801", &Panel::btSave12801, Press::None, btSaveToFileClick},
     {"btPrint12801", &Panel::btPrint12801, Press::None, btPrint12801Click},
     {"btExport10180", &Panel::btExport10180, Press::None, btExport10180Click},
     {"btExport12801", &Panel::btExport12801, Press::None, btExport12801Click},

@@ -1,5 +1,7 @@
 #include "core/panel.h"
 
+#include "procedures/gost12801_setup.h"
+
 namespace station {
 
 Panel initialPanel() {
@@ -66,7 +68,7 @@ Panel initialPanel() {
     p.btSave12801.enabled = false;
 
     p.edGOSTmassa.text = "500";
-    p.edPointLen.text = "100";
+    initGost12801Panel(p);
     p.edGOSTdate.text = "01/01/2006";
     return p;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace station {
 
@@ -28,7 +29,14 @@ struct Control {
     std::string text;
     Colour colour = Colour::Default;
     int itemIndex = -1;  // combo boxes: the selected item, -1 for none
+    std::vector<std::string> items;  // combo boxes whose list the logic fills
 };
+
+// A combo box's selected item, or "" when none is selected.
+inline std::string_view selectedText(const Control& combo) {
+    if (combo.itemIndex < 0 || static_cast<std::size_t>(combo.itemIndex) >= combo.items.size()) return {};
+    return combo.items[static_cast<std::size_t>(combo.itemIndex)];
+}
 
 // Every control the logic knows, by its name in the window.
 #define STATION_PANEL_CONTROLS(X)                                                        \
@@ -54,6 +62,14 @@ struct Control {
     X(btClear)                                                                           \
     /* GOST tabs: fields with keystroke filters */                                      \
     X(edGOSTmassa) X(edPointLen) X(edGOSTdate)                                           \
+    /* GOST 12801 tab: set-up, the three specimen rows and the series result */         \
+    X(gbG12801set) X(cbType12801) X(stSampleForm) X(cb12801SampleSize) X(cbSpeed12801)  \
+    X(cbSampleT) X(lbRez) X(stSQR12801) X(stD12801) X(stH12801) X(stB12801)              \
+    X(ed12801MixType) X(ed12801MixMark) X(ed12801SeriaDate) X(ed12801Seria)             \
+    X(btG12801new) X(btG12801clear)                                                      \
+    X(stFmax1) X(stFmax2) X(stFmax3) X(stDmax1) X(stDmax2) X(stDmax3)                   \
+    X(stTime1) X(stTime2) X(stTime3) X(stA1) X(stA2) X(stA3)                             \
+    X(str_R12801) X(str_edef12801) X(str_emod12801) X(str_A12801) X(st12801Rez)         \
     /* journals: the two views, their commands, the GOST 12801 journal's filter */     \
     X(dbg10180) X(dbg12801) X(mnDB) X(mnDBprptocol) X(mnDBhelp) X(mnDBdelete)           \
     X(btGOSTcalculate) X(btGOSTWrite) X(btGOSTprotocol) X(btExport10180)                \

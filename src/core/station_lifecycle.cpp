@@ -4,6 +4,7 @@
 #include "core/actions.h"
 #include "link/port_selection.h"
 #include "measure/mode_tabs.h"
+#include "procedures/gost12801_setup.h"
 
 namespace station {
 
@@ -92,6 +93,7 @@ void startStation(Station& station) {
     platform.createTimer(StationTimer::Training);
 
     station.panel.lbCycle.visible = false;
+    showSamplingDateToday(station);
     st.link.trainingMode = false;
 
     platform.setTimerEnabled(StationTimer::Display, true);

@@ -148,6 +148,22 @@ struct ProcedureState {
     bool holdActive = false;
 };
 
+// The GOST 12801 series: its set-up as accepted and the series results of the last
+// calculation (specimens 1 … 3, then their mean). Owned by the GOST 12801 procedure.
+struct Gost12801State {
+    char testType12801 = 0;     // 's', 'r', 'i', 'c' or 'm'; 0 before the first Accept
+    double sampleS = 0;         // cm²
+    double sampleD = 0;         // mm
+    double sampleH = 0;         // mm
+    double sampleB = 0;         // mm
+    double supportSpan = 100;   // mm, bending only
+    std::int16_t sampleTemperature = 0;  // °C
+    std::array<double, 4> strength12801{};  // MPa
+    std::array<double, 4> strain12801{};
+    std::array<double, 4> modulus12801{};   // MPa
+    std::array<double, 4> work12801{};      // J
+};
+
 // The windows beside the main one that the main window shows and hides.
 struct WindowState {
     bool notesWindowVisible = false;  // the notes window "Tarvik Журнал"
@@ -166,6 +182,7 @@ struct StationState {
     DriveState drive;
     DisplayState display;
     ProcedureState procedure;
+    Gost12801State gost12801;
     WindowState windows;
     RecordsState records;
 };

@@ -7,6 +7,7 @@
 #include "measure/drive_commands.h"
 #include "measure/measurement_pipeline.h"
 #include "procedures/free_loading.h"
+#include "procedures/gost12801_run.h"
 
 namespace station {
 
@@ -140,8 +141,10 @@ void runTestProgramStep(Station& station) {
         case TestProgram::FreeLoading:
             freeLoadingStep(station);
             break;
-        case TestProgram::Gost10180:
         case TestProgram::Gost12801:
+            gost12801Step(station);
+            break;
+        case TestProgram::Gost10180:
         case TestProgram::None:
             // The programmes' own steps join here as they are built.
             break;

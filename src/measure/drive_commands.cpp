@@ -75,6 +75,8 @@ bool startAllowedByProgramme(Station& station) {
                 refuseStart(p);
                 return false;
             }
+            // A break the controller reported for the last specimen belongs to it.
+            st.run.breakReported = false;
             takeHomePosition(st);
             return true;
         case TestProgram::FreeLoading: {

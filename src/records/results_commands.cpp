@@ -6,6 +6,7 @@
 #include "core/file_store.h"
 #include "core/number_text.h"
 #include "measure/chart_scaling.h"
+#include "procedures/gost12801_run.h"
 #include "records/chart_printout.h"
 #include "records/results_file.h"
 
@@ -174,8 +175,9 @@ void btSaveToFileClick(Station& station) {
     if (station.state.run.testProgram == TestProgram::FreeLoading) {
         saveResultsFile(station);
     }
-    // On the GOST 12801 tab the same button writes the journal record: the GOST 12801
-    // procedure hands its series to writeGost12801Record (records/journal_writes.h).
+    if (station.state.run.testProgram == TestProgram::Gost12801) {
+        saveGost12801Series(station);  // the same button on the GOST 12801 tab
+    }
 }
 
 void btLoadFromFileClick(Station& station) {
