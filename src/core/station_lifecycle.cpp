@@ -89,6 +89,8 @@ void startStation(Station& station) {
     platform.wait(5);
     platform.createTimer(StationTimer::Display);
     platform.createTimer(StationTimer::Training);
+    // No GOST 10180 series is armed at start: its tab opens cleared.
+    performAction(station, &Panel::btGOSTclear);
 
     station.panel.lbCycle.visible = false;
     st.link.trainingMode = false;

@@ -7,6 +7,7 @@
 #include "measure/drive_commands.h"
 #include "measure/measurement_pipeline.h"
 #include "procedures/free_loading.h"
+#include "procedures/gost10180_series.h"
 
 namespace station {
 
@@ -141,6 +142,8 @@ void runTestProgramStep(Station& station) {
             freeLoadingStep(station);
             break;
         case TestProgram::Gost10180:
+            gost10180Step(station);
+            break;
         case TestProgram::Gost12801:
         case TestProgram::None:
             // The programmes' own steps join here as they are built.
