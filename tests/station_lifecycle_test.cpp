@@ -1,6 +1,6 @@
 // Start-up and close of the station against a simulated platform and a real settings file
 // in a temporary program folder.
-#include "core/station_lifecycle.h"
+#include "station/station_lifecycle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/station_lifecycle.h"
+#include "station/station_lifecycle.h"
 
 #include "config/settings_file.h"
 #include "core/actions.h"
