@@ -14,6 +14,7 @@
 #include "core/actions.h"
 #include "core/number_text.h"
 #include "core/simulated_clock.h"
+#include "measure/display_tick.h"
 #include "measure/mode_tabs.h"
 #include "procedures/gost10180_rules.h"
 #include "records/journal_writes.h"
@@ -484,16 +485,27 @@ TEST_F(SeriesFixture, ZoneStaysWhileTheSeriesIsArmed) {
 }
 
 TEST_F(SeriesFixture, AbortsDisarmTheSeriesButKeepTheRows) {
-    for (const char* abort : {"btBack", "btEM"}) {
+    for (const char* abort : {"btBack", "btEM", "link lost"}) {
         SCOPED_TRACE(abort);
         performAction(s, "btGOSTclear");
         ASSERT_TRUE(accept({0, 0, 1, 0, 1, 1, "2400"}));
         record(10000);
+        // The second specimen is loading when the series is aborted.
+        p.btPlay.down = true;
+        p.btBack.down = false;
         st.display.backLatch = false;
-        performAction(s, abort);
+        if (std::string(abort) == "link lost") {
+            st.link.linkWatchdog = 0;
+            displayTick(s);
+        } else {
+            performAction(s, abort);
+        }
+        EXPECT_TRUE(p.btBack.down);
+        EXPECT_TRUE(st.link.pendingDriveCommand);
         EXPECT_FALSE(st.run.testRunning);
         EXPECT_FALSE(p.btGOSTcalculate.enabled);
         EXPECT_NE(p.stRezF1.text, "0");
+        st.display.playLatch = false;
         performAction(s, "btPlay");
         EXPECT_TRUE(p.btBack.down) << "Start is refused until the series is accepted again";
         EXPECT_FALSE(p.btGOSTnew.enabled) << "only Reset leads on";
