@@ -622,24 +622,15 @@ QWidget* TMainForm::buildGostSeriesRows(QWidget* parent) {
     g->addWidget(new QLabel(QStringLiteral("Fmax, кН"), rows), 0, 1, Qt::AlignHCenter);
     g->addWidget(new QLabel(QStringLiteral("R, Н/мм.кв"), rows), 0, 2, Qt::AlignHCenter);
     g->addWidget(new QLabel(QStringLiteral("Брак"), rows), 0, 3, Qt::AlignHCenter);
-    // Six rows in two columns of three, so the journal keeps its room under them.
     for (int j = 1; j <= 6; ++j) {
-        const int row = (j - 1) % 3 + 1;
-        const int base = (j - 1) / 3 * 5;
-        if (j == 4) {
-            g->addWidget(new QLabel(QStringLiteral("Fmax, кН"), rows), 0, base + 1, Qt::AlignHCenter);
-            g->addWidget(new QLabel(QStringLiteral("R, Н/мм.кв"), rows), 0, base + 2, Qt::AlignHCenter);
-            g->addWidget(new QLabel(QStringLiteral("Брак"), rows), 0, base + 3, Qt::AlignHCenter);
-        }
-        g->addWidget(new QLabel(QStringLiteral(" №%1").arg(j), rows), row, base);
-        g->addWidget(valueLabel(QStringLiteral("stRezF%1").arg(j).toLatin1().constData(), rows, 72), row, base + 1);
-        g->addWidget(valueLabel(QStringLiteral("stRezR%1").arg(j).toLatin1().constData(), rows, 64), row, base + 2);
-        g->addWidget(makeCheck(QStringLiteral("brak%1").arg(j), QString(), rows), row, base + 3, Qt::AlignHCenter);
+        g->addWidget(new QLabel(QStringLiteral(" №%1").arg(j), rows), j, 0);
+        g->addWidget(valueLabel(QStringLiteral("stRezF%1").arg(j).toLatin1().constData(), rows, 84), j, 1);
+        g->addWidget(valueLabel(QStringLiteral("stRezR%1").arg(j).toLatin1().constData(), rows, 84), j, 2);
+        g->addWidget(makeCheck(QStringLiteral("brak%1").arg(j), QString(), rows), j, 3, Qt::AlignHCenter);
     }
-    g->setColumnMinimumWidth(4, 12);
-    g->addWidget(new QLabel(QStringLiteral("Rср, Н/мм.кв"), rows), 4, 5, 1, 2, Qt::AlignRight);
-    g->addWidget(valueLabel("stRezRaver", rows, 72), 4, 7);
-    g->setColumnStretch(9, 1);
+    g->addWidget(new QLabel(QStringLiteral("Rср, Н/мм.кв"), rows), 7, 1, Qt::AlignRight);
+    g->addWidget(valueLabel("stRezRaver", rows, 84), 7, 2);
+    g->setColumnStretch(4, 1);
     return rows;
 }
 
