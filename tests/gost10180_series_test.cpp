@@ -514,9 +514,19 @@ TEST_F(SeriesFixture, AbortsDisarmTheSeriesButKeepTheRows) {
 
 TEST_F(SeriesFixture, ResetClearsTheRowsAndUnlocksTheSetUp) {
     ASSERT_TRUE(accept({0, 0, 1, 0, 1, 3, "2400"}));  // 6 specimens
+    performAction(s, "btPlay");
+    ASSERT_FALSE(p.mnParam.enabled);
     record(10000);
+    // Between specimens Start's locks stay: the press is home, the series goes on.
+    EXPECT_FALSE(p.mnParam.enabled);
+    EXPECT_FALSE(p.edAUTOSTOP.enabled);
+    EXPECT_FALSE(p.edAUTOSTOPLen.enabled);
     performAction(s, "brak1");
     performAction(s, "btGOSTclear");
+    // Reset with the press at rest opens them.
+    EXPECT_TRUE(p.mnParam.enabled);
+    EXPECT_TRUE(p.edAUTOSTOP.enabled);
+    EXPECT_TRUE(p.edAUTOSTOPLen.enabled);
     for (int row = 0; row < 6; ++row) {
         EXPECT_EQ((p.*kForceFields[row]).text, "0");
         EXPECT_FALSE((p.*kForceFields[row]).enabled);
