@@ -69,6 +69,7 @@ private:
     QWidget* buildGostTab();
     QWidget* buildG12801Tab();
     QGroupBox* buildResults();
+    QWidget* buildGostSeriesRows(QWidget* parent);
     QGroupBox* buildGostJournal(QWidget* parent);
     QGroupBox* buildG12801Journal(QWidget* parent);
     QWidget* buildG12801Rows(QWidget* parent);

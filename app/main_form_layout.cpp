@@ -20,12 +20,15 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <array>
+#include <string_view>
 #include <tuple>
 
 #include "chart_view.h"
 #include "indicator_widgets.h"
 #include "journal_view.h"
 #include "main_form.h"
+#include "procedures/gost10180_rules.h"
 
 namespace app {
 
@@ -129,6 +132,41 @@ QIcon pumpLampIcon() {
         }
     }
     return icon;
+}
+
+// A closed list: the operator chooses one of its items and cannot type another.
+template <std::size_t N>
+QComboBox* makeList(const QString& name, const std::array<std::string_view, N>& items, QWidget* parent) {
+    auto* list = new QComboBox(parent);
+    list->setObjectName(name);
+    list->setEditable(false);
+    for (const std::string_view item : items) {
+        list->addItem(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())));
+    }
+    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return list;
+}
+
+// A field of free text for the journal, left-aligned.
+QLineEdit* textEdit(const char* name, int maxLength, QWidget* parent) {
+    auto* edit = makeEdit(QString::fromLatin1(name), parent, 140);
+    edit->setAlignment(Qt::AlignLeft);
+    edit->setMaxLength(maxLength);
+    edit->setMinimumWidth(90);
+    edit->setMaximumWidth(160);
+    edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return edit;
+}
+
+// A number the logic computes, in a sunken box.
+QLabel* valueLabel(const char* name, QWidget* parent, int width = 56) {
+    auto* value = new QLabel(parent);
+    value->setObjectName(QString::fromLatin1(name));
+    value->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    value->setMinimumWidth(width);
+    value->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 9));
+    return value;
 }
 
 QLabel* unitCaption(const QString& text, QWidget* parent) {
@@ -386,23 +424,75 @@ QWidget* TMainForm::buildGostTab() {
     tab->setObjectName(QStringLiteral("tabGost"));
     auto* column = new QVBoxLayout(scrollingContent(tab));
     column->setContentsMargins(6, 8, 6, 6);
-    auto* set = new QGroupBox(QStringLiteral(" Образцы "), tab);
+    column->setSpacing(6);
+
+    // The set-up: locked as a whole while a series is armed.
+    auto* set = new QGroupBox(QStringLiteral(" исходные данные "), tab);
     set->setObjectName(QStringLiteral("gbGOSTset"));
-    auto* g = new QGridLayout(set);
-    g->addWidget(new QLabel(QStringLiteral("Вид"), set), 0, 0);
-    auto* kind = new QComboBox(set);
-    kind->setObjectName(QStringLiteral("cbGOSTtest"));
+    auto* setColumn = new QVBoxLayout(set);
+    setColumn->setSpacing(4);
+
+    auto* top = new QGridLayout;
+    top->addWidget(new QLabel(QStringLiteral("Вид"), set), 0, 0);
+    auto* kind = makeList(QStringLiteral("cbGOSTtest"), station::gost10180::kTestKinds, set);
     kind->setToolTip(QStringLiteral("Вид испытания"));
-    kind->addItems({QStringLiteral("Сжатие"), QStringLiteral("Раскалывание")});
-    g->addWidget(kind, 0, 1);
-    g->addWidget(new QLabel(QStringLiteral("Масса, гр"), set), 1, 0);
-    g->addWidget(makeEdit(QStringLiteral("edGOSTmassa"), set, 80), 1, 1, Qt::AlignLeft);
-    column->addWidget(set);
-    auto* series = new QGroupBox(QStringLiteral(" Серия "), tab);
+    top->addWidget(kind, 0, 1);
+    top->setColumnStretch(2, 1);
+    setColumn->addLayout(top);
+
+    auto* specimen = new QGroupBox(QStringLiteral(" Образец "), set);
+    auto* og = new QGridLayout(specimen);
+    og->setVerticalSpacing(3);
+    og->addWidget(new QLabel(QStringLiteral("Форма"), specimen), 0, 0);
+    og->addWidget(makeList(QStringLiteral("cbGOSTshape"), station::gost10180::kShapes, specimen), 0, 1);
+    og->addWidget(new QLabel(QStringLiteral("Размер, мм"), specimen), 1, 0);
+    og->addWidget(makeList(QStringLiteral("cbGOSTsize"), station::gost10180::kSizes, specimen), 1, 1);
+    og->addWidget(new QLabel(QStringLiteral("Влажность, %"), specimen), 2, 0);
+    og->addWidget(makeList(QStringLiteral("cbGOSTvlaga"), station::gost10180::kMoistures, specimen), 2, 1);
+    og->addWidget(new QLabel(QStringLiteral("Масса, гр"), specimen), 3, 0);
+    og->addWidget(makeEdit(QStringLiteral("edGOSTmassa"), specimen, 80), 3, 1, Qt::AlignLeft);
+    og->setColumnStretch(2, 1);
+    setColumn->addWidget(specimen);
+
+    auto* concrete = new QGroupBox(QStringLiteral(" Бетон "), set);
+    auto* bg = new QGridLayout(concrete);
+    bg->setVerticalSpacing(3);
+    bg->addWidget(new QLabel(QStringLiteral("Тип"), concrete), 0, 0);
+    bg->addWidget(makeList(QStringLiteral("cbGOSTbeton"), station::gost10180::kConcretes, concrete), 0, 1);
+    bg->addWidget(new QLabel(QStringLiteral("Марка"), concrete), 1, 0);
+    bg->addWidget(textEdit("edGOSTmarka", 16, concrete), 1, 1);
+    bg->setColumnStretch(2, 1);
+    setColumn->addWidget(concrete);
+
+    auto* series = new QGroupBox(QStringLiteral(" Серия "), set);
     auto* s = new QGridLayout(series);
+    s->setVerticalSpacing(3);
     s->addWidget(new QLabel(QStringLiteral("Дата закладки"), series), 0, 0);
     s->addWidget(makeEdit(QStringLiteral("edGOSTdate"), series, 100), 0, 1, Qt::AlignLeft);
-    column->addWidget(series);
+    s->addWidget(new QLabel(QStringLiteral("Маркировка"), series), 1, 0);
+    s->addWidget(textEdit("edGOSTseria", 16, series), 1, 1);
+    s->addWidget(new QLabel(QStringLiteral("Кол-во образцов"), series), 2, 0);
+    s->addWidget(makeList(QStringLiteral("cbGOSTnum"), station::gost10180::kCounts, series), 2, 1, Qt::AlignLeft);
+    s->setColumnStretch(2, 1);
+    setColumn->addWidget(series);
+    column->addWidget(set);
+
+    // What "Принять" chose and computed.
+    auto* outputs = new QGroupBox(QStringLiteral("Коэффициенты:"), tab);
+    auto* cg = new QGridLayout(outputs);
+    cg->setVerticalSpacing(3);
+    int col = 0;
+    for (const auto& [name, caption] : {std::pair{"stGOSTalfa", "ALFA"}, std::pair{"stGOSTgamma", "GAMMA"},
+                                        std::pair{"stGOSTkw", "KW"}}) {
+        cg->addWidget(new QLabel(QString::fromLatin1(caption), outputs), 0, col, Qt::AlignHCenter);
+        cg->addWidget(valueLabel(name, outputs), 1, col);
+        ++col;
+    }
+    cg->addWidget(new QLabel(QStringLiteral("Расчетная скорость"), outputs), 2, 0, 1, 2);
+    cg->addWidget(valueLabel("stSetSpeed", outputs), 2, 2);
+    cg->addWidget(new QLabel(QStringLiteral("кН/с"), outputs), 2, 3);
+    column->addWidget(outputs);
+
     column->addStretch(1);
     addAcceptRow(tab, "btGOSTnew", "btGOSTclear");
     return tab;
@@ -622,6 +712,7 @@ QGroupBox* TMainForm::buildResults() {
     auto* gl = new QVBoxLayout(gost);
     gl->setContentsMargins(0, 0, 0, 0);
     gl->addWidget(new QLabel(QStringLiteral("Серия образцов ГОСТ 10180"), gost));
+    gl->addWidget(buildGostSeriesRows(gost));
     gl->addWidget(buildGostJournal(gost), 1);
     // The GOST panels take the place the chart's panel gives the results and never ask for
     // more: showing a journal does not make the window grow on a small screen.
@@ -668,6 +759,30 @@ QLineEdit* filterEdit(const char* name, int maxLength, QWidget* parent) {
 }
 
 }  // namespace
+
+QWidget* TMainForm::buildGostSeriesRows(QWidget* parent) {
+    auto* rows = new QWidget(parent);
+    auto* g = new QGridLayout(rows);
+    g->setContentsMargins(4, 0, 4, 0);
+    g->setHorizontalSpacing(8);
+    g->setVerticalSpacing(1);
+    g->addWidget(new QLabel(QStringLiteral("Fmax, кН"), rows), 0, 1, Qt::AlignHCenter);
+    g->addWidget(new QLabel(QStringLiteral("R, Н/мм.кв"), rows), 0, 2, Qt::AlignHCenter);
+    g->addWidget(new QLabel(QStringLiteral("Брак"), rows), 0, 3, Qt::AlignHCenter);
+    for (int j = 1; j <= 6; ++j) {
+        g->addWidget(new QLabel(QStringLiteral(" №%1").arg(j), rows), j, 0);
+        g->addWidget(valueLabel(QStringLiteral("stRezF%1").arg(j).toLatin1().constData(), rows, 84), j, 1);
+        g->addWidget(valueLabel(QStringLiteral("stRezR%1").arg(j).toLatin1().constData(), rows, 84), j, 2);
+        auto* reject = makeCheck(QStringLiteral("brak%1").arg(j), QString(), rows);
+        reject->setToolTip(QStringLiteral("Брак: образец %1 не входит в расчёт серии").arg(j));
+        reject->setAccessibleName(QStringLiteral("Брак, образец %1").arg(j));
+        g->addWidget(reject, j, 3, Qt::AlignHCenter);
+    }
+    g->addWidget(new QLabel(QStringLiteral("Rср, Н/мм.кв"), rows), 7, 1, Qt::AlignRight);
+    g->addWidget(valueLabel("stRezRaver", rows, 84), 7, 2);
+    g->setColumnStretch(4, 1);
+    return rows;
+}
 
 QGroupBox* TMainForm::buildGostJournal(QWidget* parent) {
     auto* box = new QGroupBox(QStringLiteral(" Журнал испытаний ГОСТ 10180 "), parent);

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "core/simulated_clock.h"
-#include "core/hand_run_setup.h"
+#include "station/hand_run_setup.h"
 #include "link/exchange.h"
 
 using namespace station;

@@ -118,7 +118,7 @@ TEST_F(DriveFixture, RefusedStartsReturnTheButtonsWithoutSending) {
 
     st.run.testProgram = TestProgram::Gost10180;  // a complete series
     st.run.testRunning = true;
-    st.procedure.specimenIndex = st.procedure.specimenCount = 3;
+    st.gost10180.specimenIndex = st.gost10180.specimenCount = 3;
     press("btPlay");
     EXPECT_TRUE(p.btBack.down);
     EXPECT_FALSE(st.link.pendingDriveCommand);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/actions.h"
-#include "core/key_handler.h"
+#include "station/key_handler.h"
 #include "core/simulated_clock.h"
 #include "measure/display_tick.h"
 #include "measure/mode_tabs.h"

@@ -131,7 +131,6 @@ TEST(Gost12801SetUp, AcceptTakesTheDimensionsSpeedAndTemperatureAndArmsTheSeries
     EXPECT_EQ(st.gost12801.sampleTemperature, 50);
     EXPECT_EQ(st.procedure.specimenArea, 4000);
     EXPECT_EQ(st.procedure.specimenIndex, 0);
-    EXPECT_EQ(st.procedure.specimenCount, 3);
     EXPECT_EQ(p.stHandSpeed.text, "0.05");
     EXPECT_EQ(p.lbRez.text, "R,МПа");
     EXPECT_EQ(p.stSQR12801.text, "40");

@@ -12,7 +12,7 @@
 
 #include "core/actions.h"
 #include "core/simulated_clock.h"
-#include "core/station_lifecycle.h"
+#include "station/station_lifecycle.h"
 
 using namespace station;
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/actions.h"
-#include "core/key_handler.h"
+#include "station/key_handler.h"
 #include "core/simulated_clock.h"
 #include "measure/display_tick.h"
 #include "measure/main_window_commands.h"

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "core/actions.h"
-#include "core/hand_run_setup.h"
+#include "station/hand_run_setup.h"
 #include "core/simulated_clock.h"
 #include "core/number_text.h"
 #include "support/training_station.h"

@@ -1,6 +1,6 @@
 // Start-up and close of the station against a simulated platform and a real settings file
 // in a temporary program folder.
-#include "core/station_lifecycle.h"
+#include "station/station_lifecycle.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +173,18 @@ TEST_F(Lifecycle, StartUpReturnsInZone1WithTheTimersRunning) {
     EXPECT_EQ(st.drive.handSpeedStep, 1);
     EXPECT_EQ(st.measure.sampleSkip, 0);
     EXPECT_FALSE(p.lbCycle.visible);
+    // The GOST 10180 series starts cleared: set-up open, result rows empty and disabled.
+    EXPECT_TRUE(p.btGOSTnew.enabled);
+    EXPECT_TRUE(p.gbGOSTset.enabled);
+    EXPECT_FALSE(p.btGOSTclear.enabled);
+    EXPECT_FALSE(p.btGOSTWrite.enabled);
+    EXPECT_FALSE(p.btGOSTcalculate.enabled);
+    EXPECT_EQ(p.stRezF1.text, "0");
+    EXPECT_FALSE(p.stRezF1.enabled);
+    EXPECT_FALSE(p.brak6.enabled);
+    EXPECT_EQ(p.stGOSTalfa.text, "1.0");
+    EXPECT_EQ(p.stSetSpeed.text, "0.0");
+    EXPECT_EQ(st.gost10180.specimenCount, 0);
     EXPECT_FALSE(st.link.trainingMode);
     EXPECT_EQ(p.statusPanels[0], "Порт COM1 - ОК");
     EXPECT_TRUE(platform.serialExchangeEnabled());

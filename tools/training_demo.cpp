@@ -7,7 +7,7 @@
 #include <cstring>
 #include <thread>
 
-#include "core/hand_run_setup.h"
+#include "station/hand_run_setup.h"
 #include "core/simulated_clock.h"
 #include "link/training_mode.h"
 #include "measure/display_tick.h"

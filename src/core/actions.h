@@ -3,6 +3,10 @@
 // click changes it, then its command runs. The window routes every click through here by
 // the control's name, and the logic performs actions the same way, so a press made by the
 // program behaves exactly as the operator's.
+//
+// This is the interface every subsystem presses buttons through; the table that maps each
+// control to its command knows every subsystem and lives above them, in
+// src/station/actions.cpp.
 #include <string_view>
 
 #include "core/station.h"

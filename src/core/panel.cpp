@@ -70,6 +70,13 @@ Panel initialPanel() {
     p.edGOSTmassa.text = "500";
     initGost12801Panel(p);
     p.edGOSTdate.text = "01/01/2006";
+    // GOST 10180: the first item of every list; the series is cleared at start-up.
+    for (Control* list : {&p.cbGOSTtest, &p.cbGOSTshape, &p.cbGOSTsize, &p.cbGOSTvlaga, &p.cbGOSTbeton,
+                          &p.cbGOSTnum}) {
+        list->itemIndex = 0;
+    }
+    p.edGOSTmarka.text = "(марка)";
+    p.edGOSTseria.text = "С1-1-1";
     return p;
 }
 

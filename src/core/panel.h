@@ -70,6 +70,14 @@ inline std::string_view selectedText(const Control& combo) {
     X(stFmax1) X(stFmax2) X(stFmax3) X(stDmax1) X(stDmax2) X(stDmax3)                   \
     X(stTime1) X(stTime2) X(stTime3) X(stA1) X(stA2) X(stA3)                             \
     X(str_R12801) X(str_edef12801) X(str_emod12801) X(str_A12801) X(st12801Rez)         \
+    /* GOST 10180 set-up, its outputs and the series results */                         \
+    X(gbGOSTset) X(cbGOSTtest) X(cbGOSTshape) X(cbGOSTsize) X(cbGOSTvlaga)              \
+    X(cbGOSTbeton) X(cbGOSTnum) X(edGOSTmarka) X(edGOSTseria)                            \
+    X(btGOSTnew) X(btGOSTclear)                                                          \
+    X(stGOSTalfa) X(stGOSTgamma) X(stGOSTkw) X(stSetSpeed)                              \
+    X(stRezF1) X(stRezF2) X(stRezF3) X(stRezF4) X(stRezF5) X(stRezF6)                    \
+    X(stRezR1) X(stRezR2) X(stRezR3) X(stRezR4) X(stRezR5) X(stRezR6)                    \
+    X(brak1) X(brak2) X(brak3) X(brak4) X(brak5) X(brak6) X(stRezRaver)                  \
     /* journals: the two views, their commands, the GOST 12801 journal's filter */     \
     X(dbg10180) X(dbg12801) X(mnDB) X(mnDBprptocol) X(mnDBhelp) X(mnDBdelete)           \
     X(btGOSTcalculate) X(btGOSTWrite) X(btGOSTprotocol) X(btExport10180)                \

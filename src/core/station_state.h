@@ -134,9 +134,8 @@ struct DisplayState {
 
 // Test procedure data shared by the three kinds of test.
 struct ProcedureState {
-    int specimenCount = 0;
-    int specimenIndex = 0;
-    double specimenArea = 0;  // mm²
+    int specimenIndex = 0;    // GOST 12801: specimens done
+    double specimenArea = 0;  // mm², of the set-up accepted last on any tab
 
     // Free loading set-points.
     std::int16_t freeForce = 0;     // kN: Simple target force, Cycle upper force
@@ -164,6 +163,24 @@ struct Gost12801State {
     std::array<double, 4> work12801{};      // J
 };
 
+// A GOST 10180 series: its set-up as accepted, the coefficients, and the specimens
+// recorded so far. Owned by the series commands (procedures/gost10180_series.h).
+struct Gost10180State {
+    int specimenCount = 0;  // 2, 3, 4 or 6; 0 after "Сброс"
+    int specimenIndex = 0;  // specimens recorded so far
+    int humidityIndex = 0;
+    bool splitting = false;  // the test kind accepted: splitting, else compression
+    bool cellular = false;   // the concrete accepted is cellular
+    double specimenArea = 0;  // mm², this series' own (another tab's Accept does not change it)
+    double alfa = 1.0;
+    double gamma = 1.0;
+    double kw = 1.0;
+    std::int32_t loadingSpeed = 0;  // N/s
+    std::array<double, 6> specimenFmax{};      // kN
+    std::array<double, 6> specimenStrength{};  // MPa
+    double seriesStrength = 0;                 // MPa
+};
+
 // The windows beside the main one that the main window shows and hides.
 struct WindowState {
     bool notesWindowVisible = false;  // the notes window "Tarvik Журнал"
@@ -183,6 +200,7 @@ struct StationState {
     DisplayState display;
     ProcedureState procedure;
     Gost12801State gost12801;
+    Gost10180State gost10180;
     WindowState windows;
     RecordsState records;
 };

@@ -8,6 +8,7 @@
 #include "measure/measurement_pipeline.h"
 #include "procedures/free_loading.h"
 #include "procedures/gost12801_run.h"
+#include "procedures/gost10180_series.h"
 
 namespace station {
 
@@ -141,12 +142,13 @@ void runTestProgramStep(Station& station) {
         case TestProgram::FreeLoading:
             freeLoadingStep(station);
             break;
+        case TestProgram::Gost10180:
+            gost10180Step(station);
+            break;
         case TestProgram::Gost12801:
             gost12801Step(station);
             break;
-        case TestProgram::Gost10180:
         case TestProgram::None:
-            // The programmes' own steps join here as they are built.
             break;
     }
 }

@@ -56,7 +56,7 @@ bool startAllowedByProgramme(Station& station) {
     Panel& p = station.panel;
     switch (st.run.testProgram) {
         case TestProgram::Gost10180:
-            if (st.run.testRunning && st.procedure.specimenIndex == st.procedure.specimenCount) {
+            if (st.run.testRunning && st.gost10180.specimenIndex == st.gost10180.specimenCount) {
                 refuseStart(p, "Серия испытана полностью: примите новую серию");
                 return false;
             }
@@ -186,6 +186,13 @@ void selectZone(Station& station, int zone) {
     StationState& st = station.state;
     Panel& p = station.panel;
     const Settings& s = station.settings;
+    // An armed GOST 10180 series keeps its zone: its loading speed and the forces it has
+    // recorded belong to this zone's full scale.
+    if (st.run.testProgram == TestProgram::Gost10180 && st.run.testRunning) {
+        p.mnZ1.down = st.zone.loadZone == 1;
+        p.mnZ2.down = st.zone.loadZone == 2;
+        return;
+    }
     st.zone.loadZone = zone;
     st.zone.forceFullScale = zone == 2 ? s.z2ForceScale : s.forceScale;
     st.zone.displacementFullScale = zone == 2 ? s.z2LenScale : s.lenScale;

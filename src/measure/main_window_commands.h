@@ -2,7 +2,7 @@
 // The main menu's commands and the main window's own key command. The dialogs, the help
 // viewer and the notes window belong to the platform; these commands decide when they are
 // shown and what follows when they close.
-#include "core/key_handler.h"
+#include "core/keys.h"
 #include "core/station.h"
 
 namespace station {

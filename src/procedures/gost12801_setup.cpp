@@ -156,7 +156,6 @@ void take(Station& station, const SetUp& setUp) {
     p.btG12801clear.enabled = true;
     p.lbDriveHint.visible = false;  // what Start waited for is done
     st.procedure.specimenIndex = 0;
-    st.procedure.specimenCount = static_cast<int>(kGost12801SpecimenCount);
     st.procedure.specimenArea = g.sampleS * 100;
     g.sampleTemperature = setUp.temperature;
 

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -19,10 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include "journal_database.h"
 #include "journal_files.h"
 #include "modal_answerer.h"
 #include "poppler.h"
 #include "program_folder.h"
+#include "procedures/gost10180_series.h"
 #include "records/journal_writes.h"
 
 namespace {
@@ -288,6 +291,58 @@ TEST_F(JournalViewTest, TheGridMenuPopsUpOnlyWhileItIsEnabled) {
     form->applyPanel();
     rightClick();
     EXPECT_FALSE(poppedUp);
+}
+
+// A series accepted and run on the GOST 10180 tab, calculated and written through its
+// buttons: the record in the journal file, and its protocol read back from the PDF.
+TEST_F(JournalViewTest, ASeriesWrittenFromTheTabPrintsItsProtocol) {
+    const fs::path pdf = root / "series.pdf";
+    const QString pdfName = QString::fromStdString(pdf.string());
+    start();
+    form->platform().setProtocolPdfForTests(pdfName);
+    station::Station& s = station();
+    ASSERT_TRUE(form->platform().journalOpen(Journal::Gost10180));
+    widget<QTabWidget>("pcMode")->setCurrentWidget(widget<QWidget>("tabGost"));
+    auto* count = widget<QComboBox>("cbGOSTnum");
+    count->setCurrentIndex(0);  // 2 specimens
+    emit count->activated(0);
+    widget<QAbstractButton>("btGOSTnew")->click();
+    ASSERT_TRUE(s.state.run.testRunning);
+
+    // Two specimens end as the step sees them: 25 s under load, then the force gone.
+    for (std::int32_t maxCode : {20000, 22000}) {
+        s.panel.btPlay.down = true;
+        s.panel.btBack.down = false;
+        s.state.measure.forceMaxCode = maxCode;
+        station::writeI16(s.state.measure.measurement, station::meas::kForce, 0);
+        s.state.run.testSeconds = 25;
+        station::gost10180Step(s);
+    }
+    form->applyPanel();
+    const auto& g = s.state.gost10180;
+    ASSERT_EQ(g.specimenIndex, 2);
+    widget<QAbstractButton>("btGOSTcalculate")->click();
+    ASSERT_TRUE(widget<QAbstractButton>("btGOSTWrite")->isEnabled());
+    widget<QAbstractButton>("btGOSTWrite")->click();
+    EXPECT_FALSE(widget<QAbstractButton>("btGOSTWrite")->isEnabled());
+
+    auto opened = app::JournalDatabase::open(journalPath(Journal::Gost10180), Journal::Gost10180);
+    ASSERT_TRUE(opened.database) << opened.opening.reason;
+    EXPECT_EQ(opened.database->count({}), std::optional<std::int64_t>(1));
+
+    widget<QAbstractButton>("btGOSTprotocol")->click();
+    ASSERT_TRUE(fs::exists(pdf));
+    const QString text = pdfLayoutText(pdfName);
+    EXPECT_TRUE(text.contains(QStringLiteral("Серия : С1-1-1 из 2 образцов"))) << text.toStdString();
+    for (int n = 1; n <= 2; ++n) {
+        const QString line = QStringLiteral("#%1 %2 %3")
+                                 .arg(n)
+                                 .arg(g.specimenFmax[n - 1], 0, 'f', 1)
+                                 .arg(g.specimenStrength[n - 1], 0, 'f', 1);
+        EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n" << text.toStdString();
+    }
+    EXPECT_TRUE(text.contains(QStringLiteral("Rср. = %1 Н/мм.кв.").arg(g.seriesStrength, 0, 'f', 1)))
+        << text.toStdString();
 }
 
 TEST_F(JournalViewTest, ProtocolPagesPrintTheRecordUnderTheCursor) {

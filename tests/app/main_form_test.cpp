@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QStackedWidget>
 #include <QComboBox>
 #include <map>
 #include <QGroupBox>
@@ -281,8 +282,10 @@ TEST_F(MainFormTest, EveryControlHasAnAccessibleNameOfItsOwn) {
         ASSERT_NE(accessible, nullptr) << controlName;
         const QString name = accessible->text(QAccessible::Name);
         EXPECT_FALSE(name.isEmpty()) << controlName << " has no accessible name";
+        // Its group: the group box around it, else the tab page it is on, else the window.
         QWidget* group = w->parentWidget();
-        while (group != nullptr && qobject_cast<QGroupBox*>(group) == nullptr && !group->isWindow()) {
+        while (group != nullptr && qobject_cast<QGroupBox*>(group) == nullptr && !group->isWindow() &&
+               qobject_cast<QStackedWidget*>(group->parentWidget()) == nullptr) {
             group = group->parentWidget();
         }
         if (auto* box = qobject_cast<QGroupBox*>(group)) {

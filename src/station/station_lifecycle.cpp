@@ -1,4 +1,4 @@
-#include "core/station_lifecycle.h"
+#include "station/station_lifecycle.h"
 
 #include "config/settings_file.h"
 #include "core/actions.h"
@@ -91,6 +91,8 @@ void startStation(Station& station) {
     platform.wait(5);
     platform.createTimer(StationTimer::Display);
     platform.createTimer(StationTimer::Training);
+    // No GOST 10180 series is armed at start: its tab opens cleared.
+    performAction(station, &Panel::btGOSTclear);
 
     station.panel.lbCycle.visible = false;
     showSamplingDateToday(station);

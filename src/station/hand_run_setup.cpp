@@ -1,4 +1,4 @@
-#include "core/hand_run_setup.h"
+#include "station/hand_run_setup.h"
 
 #include "core/actions.h"
 #include "link/training_mode.h"

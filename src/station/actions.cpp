@@ -9,6 +9,7 @@
 #include "procedures/free_loading.h"
 #include "procedures/gost12801_run.h"
 #include "procedures/gost12801_setup.h"
+#include "procedures/gost10180_series.h"
 #include "records/journal_commands.h"
 #include "records/results_commands.h"
 
@@ -71,6 +72,16 @@ const Action kActions[] = {
     {"btFREEhand", &Panel::btFREEhand, Press::Exclusive, btFREEhandClick},
     {"btFREEnew", &Panel::btFREEnew, Press::None, btFREEnewClick},
     {"btFREEclear", &Panel::btFREEclear, Press::None, btFREEclearClick},
+    {"btGOSTnew", &Panel::btGOSTnew, Press::None, btGOSTnewClick},
+    {"btGOSTclear", &Panel::btGOSTclear, Press::None, btGOSTclearClick},
+    {"btGOSTcalculate", &Panel::btGOSTcalculate, Press::None, btGOSTcalculateClick},
+    {"btGOSTWrite", &Panel::btGOSTWrite, Press::None, btGOSTWriteClick},
+    {"brak1", &Panel::brak1, Press::Toggle, brakClick},
+    {"brak2", &Panel::brak2, Press::Toggle, brakClick},
+    {"brak3", &Panel::brak3, Press::Toggle, brakClick},
+    {"brak4", &Panel::brak4, Press::Toggle, brakClick},
+    {"brak5", &Panel::brak5, Press::Toggle, brakClick},
+    {"brak6", &Panel::brak6, Press::Toggle, brakClick},
     {"btFT", &Panel::btFT, Press::Exclusive, btFTClick},
     {"btET", &Panel::btET, Press::Exclusive, btETClick},
     {"btFE", &Panel::btFE, Press::Exclusive, btFEClick},

@@ -1,12 +1,10 @@
 #pragma once
 // The application-wide key handler: sees every key press before any control and drives
 // hand control from the keyboard while the hand programme runs in the free-loading tab.
+#include "core/keys.h"
 #include "core/station.h"
 
 namespace station {
-
-// The keys the station reacts to; the application maps its toolkit's key codes onto these.
-enum class Key { Up, Down, Left, Right, PageDown, Space, Insert, Other };
 
 // Handles a key-down of the whole application. Only while free loading is selected,
 // btFREEhand is down and btBack is not down: the arrows press btUp, btDown, btMINUS and

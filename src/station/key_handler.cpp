@@ -1,4 +1,4 @@
-#include "core/key_handler.h"
+#include "station/key_handler.h"
 
 #include "core/actions.h"
 

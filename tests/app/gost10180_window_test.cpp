@@ -1,0 +1,89 @@
+// The GOST 10180 tab through the real widgets: the set-up chosen in its lists, accepted,
+// one specimen loaded to destruction by the training model, and its row in the results.
+#include "main_form.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTabWidget>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "core/number_text.h"
+#include "window_test.h"
+
+namespace {
+
+class Gost10180WindowTest : public test_support::WindowTest {
+protected:
+    // The operator's choice in a list: the item shown, then the list's activation.
+    void choose(const char* list, const QString& item) {
+        auto* combo = widget<QComboBox>(list);
+        const int index = combo->findText(item);
+        ASSERT_GE(index, 0) << list;
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+
+    // One display tick after every ten training ticks, as the two timers run.
+    void runSeconds(int seconds, const std::function<bool()>& done) {
+        for (int tick = 0; tick < seconds * 10 && !done(); ++tick) {
+            for (int i = 0; i < 10; ++i) form->onTrainingTick();
+            form->onDisplayTick();
+        }
+    }
+};
+
+TEST_F(Gost10180WindowTest, SetUpAcceptedAndOneSpecimenShownInItsRow) {
+    widget<QAction>("mnModelMode")->trigger();
+    widget<QTabWidget>("pcMode")->setCurrentWidget(widget<QWidget>("tabGost"));
+    ASSERT_TRUE(panel().tabGost.down);
+    auto* kinds = widget<QComboBox>("cbGOSTtest");
+    EXPECT_FALSE(kinds->isEditable());
+    EXPECT_EQ(kinds->count(), 2);
+
+    // Splitting a 100 mm cube loads at 0.50 kN/s: about 52 force codes a second on the
+    // 250 kN press, so the model's specimen lasts about half a minute under load.
+    choose("cbGOSTtest", QStringLiteral("Раскалывание"));
+    choose("cbGOSTshape", QStringLiteral("Куб"));
+    choose("cbGOSTsize", QStringLiteral("100"));
+    choose("cbGOSTbeton", QStringLiteral("Тяжелый"));
+    choose("cbGOSTnum", QStringLiteral("2"));
+    widget<QAbstractButton>("btGOSTnew")->click();
+    form->onDisplayTick();
+
+    EXPECT_EQ(widget<QLabel>("stSetSpeed")->text(), QStringLiteral("0.50"));
+    EXPECT_EQ(widget<QLabel>("stGOSTgamma")->text(), QStringLiteral("0.88"));
+    EXPECT_FALSE(widget<QGroupBox>("gbGOSTset")->isEnabled());
+    EXPECT_FALSE(widget<QAbstractButton>("btGOSTnew")->isEnabled());
+    EXPECT_TRUE(widget<QLabel>("stRezF2")->isEnabled());
+    EXPECT_FALSE(widget<QLabel>("stRezF3")->isEnabled());
+    EXPECT_FALSE(widget<QCheckBox>("brak3")->isEnabled());
+
+    widget<QAbstractButton>("btPlay")->click();
+    ASSERT_TRUE(panel().btPlay.down);
+    runSeconds(120, [&] { return form->station().state.gost10180.specimenIndex == 1; });
+    const auto& series = form->station().state.gost10180;
+    ASSERT_EQ(series.specimenIndex, 1);
+    form->onDisplayTick();
+
+    EXPECT_TRUE(widget<QAbstractButton>("btBack")->isChecked());
+    EXPECT_EQ(widget<QLabel>("stRezF1")->text(),
+              QString::fromStdString(station::formatNumber("%8.2f", series.specimenFmax[0])));
+    EXPECT_EQ(widget<QLabel>("stRezR1")->text(),
+              QString::fromStdString(station::formatNumber("%8.1f", series.specimenStrength[0])));
+    EXPECT_GT(series.specimenFmax[0], 10.0);
+    EXPECT_EQ(widget<QLabel>("stRezF2")->text(), QStringLiteral("0"));
+    EXPECT_FALSE(widget<QAbstractButton>("btGOSTcalculate")->isEnabled()) << "one specimen of two";
+
+    // A "Брак" box ticked by the operator reaches the station.
+    widget<QCheckBox>("brak1")->click();
+    EXPECT_TRUE(panel().brak1.down);
+    EXPECT_TRUE(widget<QCheckBox>("brak1")->isChecked());
+}
+
+}  // namespace
