@@ -12,6 +12,7 @@
 
 #include "core/actions.h"
 #include "core/simulated_clock.h"
+#include "support/journal_station.h"
 #include "station/station_lifecycle.h"
 
 using namespace station;
@@ -38,16 +39,7 @@ JournalRecord gost10180Record(const std::string& series) {
     return r;
 }
 
-struct JournalCommands : ::testing::Test {
-    std::unique_ptr<SimulatedPlatform> platform = std::make_unique<SimulatedPlatform>();
-    std::unique_ptr<Station> station = std::make_unique<Station>(*platform);
-    MemoryJournal& gost10180() { return platform->journal(Journal::Gost10180); }
-    MemoryJournal& gost12801() { return platform->journal(Journal::Gost12801); }
-
-    void SetUp() override {
-        platform->openJournal(Journal::Gost10180);
-        platform->openJournal(Journal::Gost12801);
-    }
+struct JournalCommands : test_support::JournalStation {
     // The series markings / dates of the records the view shows, in order.
     std::vector<std::string> shown(Journal journal, const char* field) {
         std::vector<std::string> out;

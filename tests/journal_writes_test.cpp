@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/simulated_clock.h"
+#include "support/journal_station.h"
 
 using namespace station;
 
@@ -57,15 +58,9 @@ Gost12801Series bendingSet() {
     return s;
 }
 
-struct JournalWrites : ::testing::Test {
-    std::unique_ptr<SimulatedPlatform> platform = std::make_unique<SimulatedPlatform>();
-    std::unique_ptr<Station> station = std::make_unique<Station>(*platform);
-    MemoryJournal& gost10180() { return platform->journal(Journal::Gost10180); }
-    MemoryJournal& gost12801() { return platform->journal(Journal::Gost12801); }
-
+struct JournalWrites : test_support::JournalStation {
     void SetUp() override {
-        platform->openJournal(Journal::Gost10180);
-        platform->openJournal(Journal::Gost12801);
+        JournalStation::SetUp();
         station->state.measure.lastReplyTime = {2026, 3, 7, 9, 5, 3, 120};
         station->settings.name = "ЦЗЛ Дорстрой";
         station->settings.machine = "ПГМ-100";

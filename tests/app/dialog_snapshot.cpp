@@ -12,20 +12,14 @@
 #include <cstdio>
 
 #include "config_form.h"
+#include "serve_events.h"
 #include "lin_form.h"
 #include "program_folder.h"
 #include "regulator_form.h"
 
-namespace {
+using test_support::serveEvents;
 
-void serveEvents(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-}
+namespace {
 
 bool save(QWidget& dialog, const QString& file) {
     dialog.show();

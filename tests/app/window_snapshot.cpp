@@ -16,18 +16,12 @@
 #include <cstdlib>
 
 #include "chart_view.h"
+#include "serve_events.h"
 #include "main_form.h"
 
-namespace {
+using test_support::serveEvents;
 
-void serveEvents(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-}
+namespace {
 
 }  // namespace
 
