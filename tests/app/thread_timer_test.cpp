@@ -44,7 +44,10 @@ TEST(ThreadTimer, DisablingStopsFurtherCallbacks) {
     timer.setPeriod(5);
     timer.setCallback([&] { ++calls; });
     timer.setEnabled(true);
-    serveEvents(100);
+    // Served until the first callbacks came (a busy machine may start the worker late).
+    for (int waited = 0; calls < 3 && waited < 3000; waited += 50) {
+        serveEvents(50);
+    }
     ASSERT_GT(calls, 0);
     timer.setEnabled(false);
     const int atDisable = calls;
