@@ -10,6 +10,8 @@
 #include <set>
 #include <system_error>
 
+#include "records/laboratory_delivery.h"
+
 namespace app {
 
 namespace fs = std::filesystem;
@@ -274,6 +276,10 @@ JournalDatabase::Opened JournalDatabase::open(const fs::path& file, Journal jour
             return {nullptr, refused("база данных недоступна: " + *failure)};
         }
     }
+    {
+        Statement outbox(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'laboratory_outbox'");
+        database->hasOutbox_ = outbox.ok() && outbox.step() == SQLITE_ROW;
+    }
     return {std::move(database), {JournalOpening::Status::Opened, {}}};
 }
 
@@ -513,6 +519,19 @@ station::JournalWrite JournalDatabase::append(const JournalRecord& record) {
         if (insert.step() != SQLITE_DONE) failure = sqlite3_errmsg(db_);
     }
     const std::int64_t key = sqlite3_last_insert_rowid(db_);
+    if (failure.empty() && keepOutbox_) {
+        // The record and its place in the outbox are written together or not at all.
+        Statement queue(db_,
+                        "INSERT INTO laboratory_outbox (record_uid, record_key, queued_at) "
+                        "VALUES (?, ?, strftime('%Y-%m-%d %H:%M:%f', 'now'))");
+        if (!queue.ok()) {
+            failure = sqlite3_errmsg(db_);
+        } else {
+            queue.bindText(1, station::newRecordUid());
+            queue.bindInteger(2, key);
+            if (queue.step() != SQLITE_DONE) failure = sqlite3_errmsg(db_);
+        }
+    }
     if (failure.empty()) {
         if (auto commit = execute("COMMIT")) failure = *commit;
     }
@@ -535,9 +554,111 @@ std::optional<std::string> JournalDatabase::remove(std::int64_t key) {
         erase.bindInteger(1, key);
         if (erase.step() != SQLITE_DONE) failure = sqlite3_errmsg(db_);
     }
+    if (!failure && hasOutbox_) {
+        // A record deleted before it was delivered is not delivered any more.
+        Statement unqueue(db_, "DELETE FROM laboratory_outbox WHERE record_key = ?");
+        if (!unqueue.ok()) {
+            failure = sqlite3_errmsg(db_);
+        } else {
+            unqueue.bindInteger(1, key);
+            if (unqueue.step() != SQLITE_DONE) failure = sqlite3_errmsg(db_);
+        }
+    }
     if (!failure) failure = execute("COMMIT");
     if (failure) execute("ROLLBACK");
     return failure;
+}
+
+std::optional<std::string> JournalDatabase::keepOutbox() {
+    if (!hasOutbox_) {
+        if (auto failure = execute("CREATE TABLE IF NOT EXISTS laboratory_outbox ("
+                                   " record_uid TEXT PRIMARY KEY NOT NULL,"
+                                   " record_key INTEGER NOT NULL UNIQUE,"
+                                   " queued_at TEXT NOT NULL,"
+                                   " attempts INTEGER NOT NULL DEFAULT 0,"
+                                   " refusal TEXT)")) {
+            return failure;
+        }
+        hasOutbox_ = true;
+    }
+    keepOutbox_ = true;
+    return std::nullopt;
+}
+
+std::optional<std::vector<JournalDatabase::Pending>> JournalDatabase::pending(std::int64_t limit) {
+    if (!hasOutbox_) return std::vector<Pending>{};
+    std::vector<Pending> found;
+    std::vector<std::string> orphans;
+    std::string fields = "t." + quotedKey();
+    for (const station::JournalField& field : station::journalFields(journal_)) fields += ", t." + sqlName(field.name);
+    const bool ok = query("SELECT " + fields +
+                              ", o.record_uid, o.refusal IS NOT NULL, o.record_key FROM laboratory_outbox o LEFT JOIN " +
+                              quotedTable() + " t ON t." + quotedKey() +
+                              " = o.record_key ORDER BY o.refusal IS NOT NULL, o.rowid LIMIT ?",
+                          {}, {limit}, [&](Statement& s) {
+                              const int columns = static_cast<int>(station::journalFields(journal_).size()) + 1;
+                              std::string uid = s.text(columns);
+                              if (sqlite3_column_type(s.get(), 0) == SQLITE_NULL || !station::isRecordUid(uid)) {
+                                  orphans.push_back(std::move(uid));
+                                  return true;
+                              }
+                              found.push_back({std::move(uid), recordFrom(s, journal_),
+                                               sqlite3_column_int(s.get(), columns + 1) != 0});
+                              return true;
+                          });
+    if (!ok) return std::nullopt;
+    if (!orphans.empty()) delivered(orphans);
+    return found;
+}
+
+std::optional<std::string> JournalDatabase::delivered(const std::vector<std::string>& uids) {
+    if (uids.empty()) return std::nullopt;
+    if (auto failure = execute("BEGIN IMMEDIATE")) return failure;
+    std::optional<std::string> failure;
+    Statement erase(db_, "DELETE FROM laboratory_outbox WHERE record_uid = ?");
+    if (!erase.ok()) failure = sqlite3_errmsg(db_);
+    for (std::size_t i = 0; !failure && i < uids.size(); ++i) {
+        sqlite3_reset(erase.get());
+        erase.bindText(1, uids[i]);
+        if (erase.step() != SQLITE_DONE) failure = sqlite3_errmsg(db_);
+    }
+    if (!failure) failure = execute("COMMIT");
+    if (failure) execute("ROLLBACK");
+    return failure;
+}
+
+std::optional<std::string> JournalDatabase::markRefused(const std::string& uid, const std::string& reason) {
+    Statement mark(db_, "UPDATE laboratory_outbox SET refusal = ?, attempts = attempts + 1 WHERE record_uid = ?");
+    if (!mark.ok()) return std::string(sqlite3_errmsg(db_));
+    mark.bindText(1, reason);
+    mark.bindText(2, uid);
+    if (mark.step() != SQLITE_DONE) return std::string(sqlite3_errmsg(db_));
+    return std::nullopt;
+}
+
+std::optional<JournalDatabase::OutboxCounts> JournalDatabase::outboxCounts() {
+    OutboxCounts counts;
+    if (!hasOutbox_) return counts;
+    const bool ok = query("SELECT count(*), count(refusal), (SELECT refusal FROM laboratory_outbox WHERE refusal IS "
+                          "NOT NULL ORDER BY rowid DESC LIMIT 1) FROM laboratory_outbox",
+                          {}, {}, [&](Statement& s) {
+                              counts.waiting = sqlite3_column_int64(s.get(), 0);
+                              counts.refused = sqlite3_column_int64(s.get(), 1);
+                              counts.lastRefusal = s.text(2);
+                              return false;
+                          });
+    if (!ok) return std::nullopt;
+    return counts;
+}
+
+std::optional<std::string> JournalDatabase::outboxUid(std::int64_t key) {
+    std::optional<std::string> uid;
+    if (!hasOutbox_) return uid;
+    query("SELECT record_uid FROM laboratory_outbox WHERE record_key = ?", {}, {key}, [&](Statement& s) {
+        uid = s.text(0);
+        return false;
+    });
+    return uid;
 }
 
 }  // namespace app

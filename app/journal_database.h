@@ -80,6 +80,34 @@ public:
     station::JournalWrite append(const station::JournalRecord& record);
     std::optional<std::string> remove(std::int64_t key);
 
+    // ---- The outbox of the laboratory journal ----
+    // A table beside the journal's own (its records are not touched) that holds, for every
+    // record written while the station delivers to a laboratory server, the record's
+    // identifier until the server has it. Made when missing; from then on every append puts
+    // the new record into it in the same transaction, and deleting a record takes it out.
+    std::optional<std::string> keepOutbox();
+    bool keepsOutbox() const { return keepOutbox_; }
+    struct Pending {
+        std::string uid;
+        station::JournalRecord record;
+        bool refusedBefore = false;
+    };
+    // Records waiting for delivery, the oldest first and those the server refused last.
+    // Entries whose record is gone from the journal are dropped.
+    std::optional<std::vector<Pending>> pending(std::int64_t limit);
+    // The server has these records: they leave the outbox, in one transaction.
+    std::optional<std::string> delivered(const std::vector<std::string>& uids);
+    // The server refused this record: it stays, with the server's reason.
+    std::optional<std::string> markRefused(const std::string& uid, const std::string& reason);
+    struct OutboxCounts {
+        std::int64_t waiting = 0;
+        std::int64_t refused = 0;
+        std::string lastRefusal;
+    };
+    std::optional<OutboxCounts> outboxCounts();
+    // The record identifier of a record in the outbox.
+    std::optional<std::string> outboxUid(std::int64_t key);
+
     const std::string& lastError() const { return lastError_; }
 
 private:
@@ -96,6 +124,8 @@ private:
     std::filesystem::path file_;
     station::Journal journal_;
     std::string lastError_;
+    bool hasOutbox_ = false;   // the file has an outbox table
+    bool keepOutbox_ = false;  // appends go into it
 };
 
 }  // namespace app

@@ -111,6 +111,11 @@ std::optional<std::string> JournalModel::remove(std::int64_t key) {
     return std::nullopt;
 }
 
+std::optional<std::string> JournalModel::keepOutbox() {
+    if (!database_) return std::string(kClosed);
+    return database_->keepOutbox();
+}
+
 void JournalModel::setFilter(const station::JournalFilter& filter) {
     filter_ = filter;
     if (!database_) {

@@ -40,6 +40,8 @@ public:
     std::optional<station::JournalRecord> currentRecord();
     station::JournalWrite append(const station::JournalRecord& record);
     std::optional<std::string> remove(std::int64_t key);
+    // Puts every record written from now on into the outbox of the laboratory journal.
+    std::optional<std::string> keepOutbox();
     void setFilter(const station::JournalFilter& filter);
     std::optional<std::string> forEach(const std::function<bool(const station::JournalRecord&)>& visit);
 

@@ -8,34 +8,38 @@
 
 namespace app {
 
+void setUpJournalGrid(QTableView& grid, const std::vector<JournalModel::Column>& columns) {
+    // A condensed face lets a date and the other short texts fit the journal's narrow
+    // columns whole.
+    grid.setFont(QFont(QStringLiteral("DejaVu Sans Condensed"), 9));
+    grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid.setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid.setSelectionMode(QAbstractItemView::SingleSelection);
+    grid.setAlternatingRowColors(true);
+    grid.setWordWrap(false);
+    grid.setCornerButtonEnabled(false);
+    grid.setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // Every row is as high as one line of text: the view never measures rows it does not
+    // show, which keeps a long journal cheap to open.
+    const int rowHeight = grid.fontMetrics().height() + 4;
+    grid.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid.verticalHeader()->setDefaultSectionSize(rowHeight);
+    grid.verticalHeader()->setMinimumSectionSize(rowHeight);
+    grid.verticalHeader()->setFixedWidth(grid.fontMetrics().horizontalAdvance(QStringLiteral("▶")) + 10);
+    grid.horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    grid.horizontalHeader()->setHighlightSections(false);
+    grid.horizontalHeader()->setStretchLastSection(true);
+    grid.horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        grid.setColumnWidth(static_cast<int>(i), columns[i].width);
+    }
+}
+
 JournalView::JournalView(const QString& name, JournalModel& model, QWidget* parent)
     : QTableView(parent), model_(model) {
     setObjectName(name);
-    // A condensed face lets a date and the other short texts fit the journal's narrow
-    // columns whole.
-    setFont(QFont(QStringLiteral("DejaVu Sans Condensed"), 9));
     setModel(&model_);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setAlternatingRowColors(true);
-    setWordWrap(false);
-    setCornerButtonEnabled(false);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    // Every row is as high as one line of text: the view never measures rows it does not
-    // show, which keeps a long journal cheap to open.
-    const int rowHeight = fontMetrics().height() + 4;
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(rowHeight);
-    verticalHeader()->setMinimumSectionSize(rowHeight);
-    verticalHeader()->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("▶")) + 10);
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setStretchLastSection(true);
-    horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    for (std::size_t i = 0; i < model_.columns().size(); ++i) {
-        setColumnWidth(static_cast<int>(i), model_.columns()[i].width);
-    }
+    setUpJournalGrid(*this, model_.columns());
 
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
         if (!following_ && current.isValid()) {

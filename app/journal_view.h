@@ -11,6 +11,10 @@ class QMenu;
 
 namespace app {
 
+// The look every journal grid shares: read-only, whole rows selected, one line per row,
+// the columns' widths.
+void setUpJournalGrid(QTableView& grid, const std::vector<JournalModel::Column>& columns);
+
 class JournalView : public QTableView {
     Q_OBJECT
 public:

@@ -9,11 +9,13 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 #include <optional>
 
 #include "chart_view.h"
 #include "journal_view.h"
+#include "laboratory_view.h"
 #include "link/exchange.h"
 #include "link/port_selection.h"
 #include "station/key_handler.h"
@@ -102,6 +104,10 @@ TMainForm::TMainForm(const QString& programDir, QWidget* parent)
 
     placeOnScreen();
     applyPanel();
+    platform_.setLaboratoryObserver([this] { showLaboratoryState(); });
+    laboratoryTimer_ = new QTimer(this);
+    laboratoryTimer_->setInterval(500);
+    connect(laboratoryTimer_, &QTimer::timeout, this, &TMainForm::showLaboratoryState);
     station::startStation(station_);
     // The notes window comes right after the main window, hidden, over its top-left corner.
     notesForm_ = std::make_unique<TnoteForm>(station_);
@@ -115,10 +121,34 @@ TMainForm::~TMainForm() {
     qApp->removeEventFilter(this);
     // The journal grids go before the journals they show (the platform's), which this
     // window's members outlive only until its widgets are destroyed.
-    qDeleteAll(findChildren<JournalView*>());
+    platform_.setLaboratoryObserver({});
+    platform_.disconnectLaboratory();
+    qDeleteAll(findChildren<JournalPane*>());
+    journalPanes_.clear();
     // Without a close the port's worker may still hand replies to this window: stop it first.
     platform_.destroySerialPort();
     stopTimers();
+}
+
+void TMainForm::showLaboratoryState() {
+    const auto status = platform_.laboratoryStatus();
+    for (JournalPane* pane : journalPanes_) {
+        pane->showSource(status.has_value(), platform_.showingLaboratory(pane->journal()));
+    }
+    if (laboratoryPanel_ == nullptr) return;
+    laboratoryPanel_->setVisible(status.has_value());
+    if (!status) {
+        laboratoryTimer_->stop();
+        return;
+    }
+    if (!laboratoryTimer_->isActive()) laboratoryTimer_->start();
+    const QString text = QString::fromStdString(station::laboratoryStatusText(*status));
+    if (laboratoryPanel_->toolTip() != text) {
+        laboratoryPanel_->setText(text);
+        laboratoryPanel_->setToolTip(text);
+        laboratoryPanel_->setStyleSheet(station::laboratoryStatusIsWarning(*status) ? QStringLiteral("color: #b00000")
+                                                                                   : QString());
+    }
 }
 
 void TMainForm::placeOnScreen() {

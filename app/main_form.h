@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "core/station.h"
 #include "measure/main_window_model.h"
@@ -15,10 +16,12 @@
 class QLabel;
 class QGroupBox;
 class QToolButton;
+class QTimer;
 
 namespace app {
 
 class ChartView;
+class JournalPane;
 class PanelBinder;
 class TnoteForm;
 class TKVThredTimer;
@@ -71,6 +74,10 @@ private:
     QGroupBox* buildResults();
     QWidget* buildGostSeriesRows(QWidget* parent);
     QGroupBox* buildGostJournal(QWidget* parent);
+    // A journal's grids (this station's and the laboratory's) with the choice between them.
+    JournalPane* journalPane(const QString& name, station::Journal journal, QWidget* parent);
+    // The laboratory's place in the status bar and the panes' choice, as the platform has them.
+    void showLaboratoryState();
     QGroupBox* buildG12801Journal(QWidget* parent);
     QWidget* buildG12801Rows(QWidget* parent);
     QGroupBox* buildControlColumn();
@@ -91,6 +98,9 @@ private:
     ChartView* chart_ = nullptr;
     PanelBinder* binder_ = nullptr;
     std::array<QLabel*, 5> statusPanels_{};
+    QLabel* laboratoryPanel_ = nullptr;
+    QTimer* laboratoryTimer_ = nullptr;
+    std::vector<JournalPane*> journalPanes_;
     std::array<QPixmap, 10> glyphs_;
     std::unique_ptr<TnoteForm> notesForm_;
     bool closed_ = false;

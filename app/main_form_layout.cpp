@@ -27,6 +27,7 @@
 #include "chart_view.h"
 #include "indicator_widgets.h"
 #include "journal_view.h"
+#include "laboratory_view.h"
 #include "main_form.h"
 #include "procedures/gost10180_rules.h"
 
@@ -784,6 +785,14 @@ QWidget* TMainForm::buildGostSeriesRows(QWidget* parent) {
     return rows;
 }
 
+JournalPane* TMainForm::journalPane(const QString& name, station::Journal journal, QWidget* parent) {
+    auto* pane = new JournalPane(name, platform_.journalModel(journal), platform_.laboratoryModel(journal),
+                                 [this, journal](bool laboratory) { platform_.showLaboratory(journal, laboratory); },
+                                 parent);
+    journalPanes_.push_back(pane);
+    return pane;
+}
+
 QGroupBox* TMainForm::buildGostJournal(QWidget* parent) {
     auto* box = new QGroupBox(QStringLiteral(" Журнал испытаний ГОСТ 10180 "), parent);
     box->setObjectName(QStringLiteral("gbJournal10180"));
@@ -797,7 +806,7 @@ QGroupBox* TMainForm::buildGostJournal(QWidget* parent) {
     box->findChild<QPushButton*>(QStringLiteral("btGOSTWrite"))->setToolTip(QStringLiteral("Записать в базу данных"));
     box->findChild<QPushButton*>(QStringLiteral("btGOSTprotocol"))
         ->setToolTip(QStringLiteral("Распечатать протокол..."));
-    auto* view = new JournalView(QStringLiteral("dbg10180"), platform_.journalModel(station::Journal::Gost10180), box);
+    auto* view = journalPane(QStringLiteral("dbg10180"), station::Journal::Gost10180, box);
     auto* menu = new QMenu(view);
     menu->setObjectName(QStringLiteral("mnDB"));
     menu->addAction(QStringLiteral("Протокол"))->setObjectName(QStringLiteral("mnDBprptocol"));
@@ -821,8 +830,7 @@ QGroupBox* TMainForm::buildG12801Journal(QWidget* parent) {
                                       "btExport12801"));
     box->findChild<QPushButton*>(QStringLiteral("btSave12801"))->setToolTip(QStringLiteral("Сохранить в базу данных"));
     box->findChild<QPushButton*>(QStringLiteral("btPrint12801"))->setToolTip(QStringLiteral("Распечатать протокол..."));
-    column->addWidget(new JournalView(QStringLiteral("dbg12801"), platform_.journalModel(station::Journal::Gost12801), box),
-                      1);
+    column->addWidget(journalPane(QStringLiteral("dbg12801"), station::Journal::Gost12801, box), 1);
 
     // The filter: each non-empty edit is the start of its field.
     auto* filters = new QGroupBox(QStringLiteral(" Фильтры "), box);
@@ -1051,6 +1059,15 @@ void TMainForm::buildStatusBar() {
         bar->addWidget(label, widths[i]);
         statusPanels_[i] = label;
     }
+    // The laboratory journal's delivery, while a laboratory server is named.
+    laboratoryPanel_ = new QLabel(bar);
+    laboratoryPanel_->setObjectName(QStringLiteral("stBarLaboratory"));
+    laboratoryPanel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    laboratoryPanel_->setMinimumWidth(130);
+    laboratoryPanel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    laboratoryPanel_->setContentsMargins(3, 0, 3, 0);
+    bar->addWidget(laboratoryPanel_, 260);
+    laboratoryPanel_->setVisible(false);
 }
 
 }  // namespace app

@@ -61,6 +61,8 @@ QtPlatform::QtPlatform() : programFolder_(QCoreApplication::applicationDirPath()
     counter_.start();
     journals_[0] = std::make_unique<JournalModel>(Journal::Gost10180, gost10180Columns());
     journals_[1] = std::make_unique<JournalModel>(Journal::Gost12801, gost12801Columns());
+    laboratories_[0] = std::make_unique<LaboratoryModel>(Journal::Gost10180, gost10180Columns());
+    laboratories_[1] = std::make_unique<LaboratoryModel>(Journal::Gost12801, gost12801Columns());
 }
 
 QtPlatform::~QtPlatform() {
@@ -190,28 +192,86 @@ station::JournalOpening QtPlatform::openJournal(Journal journal) {
 void QtPlatform::closeJournal(Journal journal) { journalModel(journal).close(); }
 
 bool QtPlatform::journalOpen(Journal journal) const {
-    return journals_[journal == Journal::Gost10180 ? 0 : 1]->isOpen();
+    const std::size_t i = journal == Journal::Gost10180 ? 0 : 1;
+    return showingLaboratory_[i] ? laboratories_[i]->available() : journals_[i]->isOpen();
 }
 
 std::optional<station::JournalRecord> QtPlatform::currentJournalRecord(Journal journal) {
+    if (showingLaboratory(journal)) return laboratoryModel(journal).currentRecord();
     return journalModel(journal).currentRecord();
 }
 
 station::JournalWrite QtPlatform::appendJournalRecord(Journal journal, const station::JournalRecord& record) {
-    return journalModel(journal).append(record);
+    // The record goes into this station's journal (and its outbox) first; its view shows it.
+    showLaboratory(journal, false);
+    const station::JournalWrite written = journalModel(journal).append(record);
+    if (written.key && delivery_) delivery_->wake();
+    return written;
 }
 
 std::optional<std::string> QtPlatform::deleteJournalRecord(Journal journal, std::int64_t key) {
+    if (showingLaboratory(journal)) return laboratoryModel(journal).remove(key);
     return journalModel(journal).remove(key);
 }
 
 void QtPlatform::setJournalFilter(Journal journal, const station::JournalFilter& filter) {
     journalModel(journal).setFilter(filter);
+    laboratoryModel(journal).setFilter(filter);
 }
 
 std::optional<std::string> QtPlatform::forEachJournalRecord(
     Journal journal, const std::function<bool(const station::JournalRecord&)>& visit) {
+    if (showingLaboratory(journal)) return laboratoryModel(journal).forEach(visit);
     return journalModel(journal).forEach(visit);
+}
+
+std::optional<std::string> QtPlatform::connectLaboratory(const std::string& connection,
+                                                         const std::string& stationName) {
+    disconnectLaboratory();
+    if (auto problem = connectionStringProblem(connection)) return problem;
+    std::vector<std::pair<Journal, std::filesystem::path>> files;
+    for (const Journal journal : {Journal::Gost10180, Journal::Gost12801}) {
+        JournalModel& model = journalModel(journal);
+        if (!model.isOpen()) continue;
+        if (auto failure = model.keepOutbox()) {
+            return "в журнале " + station::journalFile(journal).generic_string() +
+                   " нет места для очереди отправки: " + *failure;
+        }
+        files.emplace_back(journal, programFolder() / station::journalFile(journal));
+    }
+    delivery_ = std::make_unique<LaboratoryDelivery>(LaboratorySettings{connection, stationName}, std::move(files));
+    laboratoryReader_ = std::make_unique<LaboratoryReader>(connection);
+    for (auto& model : laboratories_) model->setReader(laboratoryReader_.get());
+    if (laboratoryObserver_) laboratoryObserver_();
+    return std::nullopt;
+}
+
+void QtPlatform::disconnectLaboratory() {
+    if (!delivery_ && !laboratoryReader_) return;
+    showingLaboratory_ = {};
+    for (auto& model : laboratories_) model->setReader(nullptr);
+    laboratoryReader_.reset();
+    delivery_.reset();
+    if (laboratoryObserver_) laboratoryObserver_();
+}
+
+void QtPlatform::showLaboratory(Journal journal, bool shown) {
+    const std::size_t i = journal == Journal::Gost10180 ? 0 : 1;
+    shown = shown && laboratoryReader_ != nullptr;
+    if (showingLaboratory_[i] == shown) return;
+    showingLaboratory_[i] = shown;
+    // The laboratory's records are read anew each time they are shown.
+    if (shown) laboratories_[i]->refresh();
+    if (laboratoryObserver_) laboratoryObserver_();
+}
+
+bool QtPlatform::showingLaboratory(Journal journal) const {
+    return showingLaboratory_[journal == Journal::Gost10180 ? 0 : 1];
+}
+
+std::optional<station::LaboratoryStatus> QtPlatform::laboratoryStatus() const {
+    if (!delivery_) return std::nullopt;
+    return delivery_->status();
 }
 
 void QtPlatform::showProtocol(const station::ProtocolPage& page) {

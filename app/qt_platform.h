@@ -16,6 +16,9 @@
 #include "core/platform.h"
 #include "core/station.h"
 #include "journal_model.h"
+#include "laboratory_delivery_worker.h"
+#include "laboratory_model.h"
+#include "laboratory_reader.h"
 #include "tkvcom.h"
 
 class QPrinter;
@@ -77,9 +80,23 @@ public:
     std::optional<std::string> forEachJournalRecord(
         Journal journal, const std::function<bool(const station::JournalRecord&)>& visit) override;
     void showProtocol(const station::ProtocolPage& page) override;
+    std::optional<std::string> connectLaboratory(const std::string& connection,
+                                                 const std::string& stationName) override;
+    void disconnectLaboratory() override;
 
     // The journal tables behind the views (the window gives each its grid).
     JournalModel& journalModel(Journal journal) { return *journals_[journal == Journal::Gost10180 ? 0 : 1]; }
+    LaboratoryModel& laboratoryModel(Journal journal) { return *laboratories_[journal == Journal::Gost10180 ? 0 : 1]; }
+    // The operator's choice of a journal's view: the laboratory's records (true) or this
+    // station's. The journal commands (protocol, delete, export, filter) act on the view
+    // chosen; a record is always written into this station's journal, whose view it shows.
+    void showLaboratory(Journal journal, bool shown);
+    bool showingLaboratory(Journal journal) const;
+    bool laboratoryConnected() const { return delivery_ != nullptr; }
+    // The delivery's state while a laboratory is connected.
+    std::optional<station::LaboratoryStatus> laboratoryStatus() const;
+    // Called when the laboratory is connected or disconnected, or a view's choice changes.
+    void setLaboratoryObserver(std::function<void()> observer) { laboratoryObserver_ = std::move(observer); }
     // Tests: with a path set, a protocol goes straight into that PDF file instead of the
     // preview; an empty path gives the preview back.
     void setProtocolPdfForTests(const QString& path) { protocolPdfForTests_ = path; }
@@ -139,6 +156,12 @@ private:
     QString printToFileForTests_;
     QString protocolPdfForTests_;
     std::array<std::unique_ptr<JournalModel>, 2> journals_;
+    std::array<std::unique_ptr<LaboratoryModel>, 2> laboratories_;
+    std::array<bool, 2> showingLaboratory_{};
+    std::function<void()> laboratoryObserver_;
+    // Destroyed before the models they answer to.
+    std::unique_ptr<LaboratoryReader> laboratoryReader_;
+    std::unique_ptr<LaboratoryDelivery> delivery_;
     std::optional<std::filesystem::path> nextFileAnswer_;
     bool serialExchangeEnabled_ = false;
     std::unique_ptr<TKVCOM> serialPort_;

@@ -30,6 +30,14 @@ struct Settings {
     // and every save keeps them as they are.
     std::array<std::string, 3> comDevices;
 
+    // [LABORATORY] the laboratory journal on a database server, set by hand like the
+    // devices above and kept as written by every save. CONNECTION is a PostgreSQL connection
+    // string (host, port, dbname, user, sslmode ...; never a password: the client library's
+    // password file gives it); STATION is the name this station's records carry there. No
+    // CONNECTION: the station keeps its journals to itself.
+    std::string laboratoryConnection;
+    std::string laboratoryStation;
+
     // [LINEAR] force corrections in force codes at 10 %, 50 %, 100 % of full scale
     std::int16_t flin10 = 0;
     std::int16_t flin50 = 0;

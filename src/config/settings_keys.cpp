@@ -189,6 +189,8 @@ std::vector<ReplacedValue> readSettings(const IniDocument& document, Settings& s
             settings.comDevices[i] = settingsText(*text);
         }
     }
+    if (const auto text = document.value("LABORATORY", "CONNECTION")) settings.laboratoryConnection = settingsText(*text);
+    if (const auto text = document.value("LABORATORY", "STATION")) settings.laboratoryStation = settingsText(*text);
     return replaced;
 }
 

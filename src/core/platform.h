@@ -84,6 +84,16 @@ public:
     // Gives the engine's reason when they cannot be read.
     virtual std::optional<std::string> forEachJournalRecord(
         Journal journal, const std::function<bool(const JournalRecord&)>& visit) = 0;
+    // ---- The laboratory journal on a database server ----
+    // Delivers every record written into the open journals from now on to the laboratory
+    // journal named by the connection string, in the background, and lets the journal views
+    // show the laboratory's records. Gives the operator's words for settings that cannot be
+    // used (the station then keeps its journals to itself).
+    virtual std::optional<std::string> connectLaboratory(const std::string& connection,
+                                                         const std::string& stationName) = 0;
+    // Stops the delivery (what waits stays in the journals' outboxes for the next start).
+    virtual void disconnectLaboratory() = 0;
+
     // Shows a protocol page in the print preview, from which the operator prints it or
     // saves it as a PDF file; returns when the preview is closed.
     virtual void showProtocol(const ProtocolPage& page) = 0;

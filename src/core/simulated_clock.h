@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/platform.h"
@@ -85,6 +86,16 @@ public:
                                                     const std::function<bool(const JournalRecord&)>& visit) override;
     // Protocol pages shown, in order.
     void showProtocol(const ProtocolPage& page) override { protocols_.push_back(page); }
+    std::optional<std::string> connectLaboratory(const std::string& connection,
+                                                 const std::string& stationName) override {
+        laboratory_ = {connection, stationName};
+        return laboratoryProblem_;
+    }
+    void disconnectLaboratory() override { laboratory_.reset(); }
+    // The laboratory the station asked for (connection string, station name) while connected.
+    const std::optional<std::pair<std::string, std::string>>& laboratory() const { return laboratory_; }
+    // What the next connectLaboratory() answers.
+    void setLaboratoryProblem(std::optional<std::string> problem) { laboratoryProblem_ = std::move(problem); }
     void closeMainWindow() override { recordCall("closeMainWindow"); }
     // Runs the hook given to onConfigurationDialog() while the dialog is "open".
     void showConfigurationDialog() override;
@@ -124,6 +135,8 @@ private:
 
     std::filesystem::path programFolder_;
     std::vector<std::string> availablePorts_{"COM1", "COM2", "COM3"};
+    std::optional<std::pair<std::string, std::string>> laboratory_;
+    std::optional<std::string> laboratoryProblem_;
     std::array<MemoryJournal, 2> journals_{MemoryJournal(Journal::Gost10180), MemoryJournal(Journal::Gost12801)};
     std::vector<ProtocolPage> protocols_;
     std::array<bool, 2> timerEnabled_{};

@@ -14,6 +14,7 @@ using StationTimer = Platform::StationTimer;
 using Journal = Platform::Journal;
 
 constexpr const char* kJournalErrorLine = "   Ошибка отрытия базы данных ! ";
+constexpr const char* kLaboratoryErrorLine = "Лабораторный журнал на сервере не подключён:";
 
 constexpr const char* kCloseWhileWorkingQuestion =
     " Пресс в работе ! \n\nВернуть пресс в исходное положение и закрыть программу? ";
@@ -36,6 +37,26 @@ void openJournal(Platform& platform, Journal journal, const char* fileName) {
                                            opening.reason;
     platform.errorBeep();
     platform.warningBox(std::string(kJournalErrorLine) + "\n\n" + fileLine);
+}
+
+// Starts the delivery to the laboratory journal when the settings name a server; settings
+// that cannot be used are named in one message, and the station keeps its journals to itself.
+void connectLaboratory(Station& station) {
+    const Settings& settings = station.settings;
+    if (settings.laboratoryConnection.empty()) {
+        return;
+    }
+    std::optional<std::string> problem;
+    if (settings.laboratoryStation.find_first_not_of(" \t") == std::string::npos) {
+        problem = "в разделе [LABORATORY] файла настроек не указано имя станции (STATION)";
+    } else {
+        problem = station.platform.connectLaboratory(settings.laboratoryConnection, settings.laboratoryStation);
+    }
+    if (problem) {
+        station.platform.errorBeep();
+        station.platform.warningBox(std::string(kLaboratoryErrorLine) + "\n\n    " + *problem +
+                                    "\n\nЖурналы станции ведутся как обычно, без отправки в лабораторию.");
+    }
 }
 
 // A 100 ms wait that keeps the user interface turning, so that work the workers have
@@ -82,6 +103,7 @@ void startStation(Station& station) {
     // The program runs on without a journal whose table file is missing.
     openJournal(platform, Journal::Gost10180, "..\\DB10180\\KROTEST.DB");
     openJournal(platform, Journal::Gost12801, "..\\DB12801\\test12801.DB");
+    connectLaboratory(station);
 
     platform.createSerialPort();
     // The exchange may run as soon as the port is open, before the rest of the start-up:
@@ -156,6 +178,7 @@ void closeStation(Station& station) {
     Platform& platform = station.platform;
     station.chart.clearPoints();
 
+    platform.disconnectLaboratory();
     platform.closeJournal(Journal::Gost10180);
     platform.processPendingEvents();
     platform.closeJournal(Journal::Gost12801);

@@ -1,0 +1,307 @@
+#include "laboratory_delivery_worker.h"
+
+#include <charconv>
+#include <chrono>
+#include <set>
+
+#include "journal_database.h"
+#include "pg_session.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+using station::LaboratoryStatus;
+
+struct LaboratoryDelivery::Shared {
+    LaboratorySettings settings;
+    std::vector<std::pair<station::Journal, fs::path>> files;
+    std::atomic<bool> stop{false};
+    mutable std::mutex mutex;
+    std::condition_variable wakeUp;
+    bool woken = false;
+    LaboratoryStatus status;
+    std::atomic<std::uint64_t> delivered{0};
+    std::mutex finished;  // held by the worker while it runs
+};
+
+namespace {
+
+std::string columnName(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
+std::optional<std::string> valueText(const station::FieldValue& value, station::FieldKind kind) {
+    if (std::holds_alternative<std::monostate>(value)) return std::nullopt;
+    if (kind == station::FieldKind::Boolean) {
+        if (const auto number = station::numberOf(value)) return std::string(*number != 0 ? "true" : "false");
+        return std::nullopt;
+    }
+    if (const auto* real = std::get_if<double>(&value)) {
+        char buffer[64];
+        const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, *real);
+        if (error != std::errc{}) return std::nullopt;
+        return std::string(buffer, end);
+    }
+    return station::textOf(value);
+}
+
+// Transient troubles of the server (connection, shutdown, resources, a conflict to retry):
+// the record is tried again later. Anything else is the server refusing the record.
+bool transient(const std::string& sqlState) {
+    for (const char* cls : {"08", "57", "53", "40", "58", "XX"}) {
+        if (sqlState.rfind(cls, 0) == 0) return true;
+    }
+    return false;
+}
+
+class Worker {
+public:
+    explicit Worker(LaboratoryDelivery::Shared& shared) : shared_(shared), session_(shared.stop) {}
+
+    void run() {
+        station::DeliveryPause pause;
+        auto wait = std::chrono::milliseconds(0);
+        while (!shared_.stop.load()) {
+            if (wait.count() > 0) sleep(wait);
+            if (shared_.stop.load()) break;
+            wait = std::chrono::milliseconds(0);
+            openJournals();
+            const auto counts = publishCounts();
+            if (auto failure = session_.connect(shared_.settings.connection, LaboratoryDelivery::kServerWait)) {
+                setLink(LaboratoryStatus::Link::Unreachable, *failure);
+                wait = pause.afterFailure();
+                continue;
+            }
+            if (counts.first == 0) {
+                // Nothing waits: the link is checked, then the worker sleeps until a record
+                // is written or the check is due again.
+                const auto check = session_.exec("SELECT 1", {}, LaboratoryDelivery::kServerWait);
+                if (!check.ok) {
+                    setLink(LaboratoryStatus::Link::Unreachable, check.error);
+                    if (!check.connectionLost) session_.disconnect();
+                    wait = pause.afterFailure();
+                    continue;
+                }
+                setLink(LaboratoryStatus::Link::Reachable, {});
+                pause.reset();
+                wait = kIdle;
+                continue;
+            }
+            setLink(LaboratoryStatus::Link::Reachable, {});
+            const Outcome outcome = deliverAll();
+            publishCounts();
+            if (outcome == Outcome::Lost) {
+                setLink(LaboratoryStatus::Link::Unreachable, lastFailure_);
+                wait = pause.afterFailure();
+            } else if (outcome == Outcome::SomeRefused) {
+                wait = pause.afterFailure();
+            } else {
+                pause.reset();
+            }
+        }
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kIdle{30000};
+    enum class Outcome { Done, SomeRefused, Lost };
+
+    void sleep(std::chrono::milliseconds pause) {
+        std::unique_lock lock(shared_.mutex);
+        shared_.wakeUp.wait_for(lock, pause, [&] { return shared_.woken || shared_.stop.load(); });
+        shared_.woken = false;
+    }
+
+    void setLink(LaboratoryStatus::Link link, std::string reason) {
+        std::lock_guard lock(shared_.mutex);
+        shared_.status.link = link;
+        shared_.status.reason = std::move(reason);
+    }
+
+    void openJournals() {
+        if (journals_.size() == shared_.files.size()) return;
+        journals_.clear();
+        for (const auto& [journal, file] : shared_.files) {
+            auto opened = JournalDatabase::open(file, journal);
+            if (!opened.database) {
+                setLink(LaboratoryStatus::Link::Unreachable, "журнал " + file.filename().string() + " не открыт");
+                journals_.clear();
+                return;
+            }
+            journals_.push_back(std::move(opened.database));
+        }
+    }
+
+    // Waiting and refused records over both outboxes, published for the status bar.
+    std::pair<std::int64_t, std::int64_t> publishCounts() {
+        LaboratoryStatus counted;
+        for (const auto& journal : journals_) {
+            if (const auto counts = journal->outboxCounts()) {
+                counted.waiting += counts->waiting;
+                counted.refused += counts->refused;
+                if (!counts->lastRefusal.empty()) counted.refusal = counts->lastRefusal;
+            }
+        }
+        std::lock_guard lock(shared_.mutex);
+        shared_.status.waiting = counted.waiting;
+        shared_.status.refused = counted.refused;
+        shared_.status.refusal = counted.refusal;
+        return {counted.waiting, counted.refused};
+    }
+
+    Outcome deliverAll() {
+        bool someRefused = false;
+        for (const auto& journal : journals_) {
+            std::set<std::string> tried;
+            for (;;) {
+                if (shared_.stop.load()) return Outcome::Done;
+                auto pending = journal->pending(LaboratoryDelivery::kBatch);
+                if (!pending) break;
+                std::vector<JournalDatabase::Pending> fresh;
+                std::vector<JournalDatabase::Pending> again;
+                for (auto& item : *pending) {
+                    if (tried.contains(item.uid)) continue;
+                    tried.insert(item.uid);
+                    (item.refusedBefore ? again : fresh).push_back(std::move(item));
+                }
+                if (fresh.empty() && again.empty()) break;
+                if (!fresh.empty()) {
+                    const Outcome outcome = deliverBatch(*journal, fresh);
+                    if (outcome == Outcome::Lost) return outcome;
+                    someRefused = someRefused || outcome == Outcome::SomeRefused;
+                    publishCounts();
+                }
+                for (const auto& item : again) {
+                    const Outcome outcome = deliverBatch(*journal, {item});
+                    if (outcome == Outcome::Lost) return outcome;
+                    someRefused = someRefused || outcome == Outcome::SomeRefused;
+                }
+            }
+        }
+        return someRefused ? Outcome::SomeRefused : Outcome::Done;
+    }
+
+    // Inserts the records in one statement; if the server refuses it, one by one, so only
+    // the records it refuses stay behind with its reason.
+    Outcome deliverBatch(JournalDatabase& journal, const std::vector<JournalDatabase::Pending>& batch) {
+        std::vector<std::optional<std::string>> values;
+        std::vector<std::string> uids;
+        for (const auto& item : batch) {
+            auto row = laboratoryInsertValues(item.uid, shared_.settings.station, item.record);
+            values.insert(values.end(), std::make_move_iterator(row.begin()), std::make_move_iterator(row.end()));
+            uids.push_back(item.uid);
+        }
+        const auto result = session_.exec(laboratoryInsertStatement(journal.journal(), batch.size()), values,
+                                          LaboratoryDelivery::kServerWait);
+        if (result.ok) {
+            // Only now, with the server's commit done, do they leave the outbox: a cut-off in
+            // between delivers them again, and the server ignores the second copies.
+            if (auto failure = journal.delivered(uids)) {
+                lastFailure_ = "журнал: " + *failure;
+                return Outcome::Lost;
+            }
+            shared_.delivered += batch.size();
+            return Outcome::Done;
+        }
+        if (result.connectionLost || transient(result.sqlState)) {
+            lastFailure_ = result.error;
+            if (!result.connectionLost) session_.disconnect();
+            return Outcome::Lost;
+        }
+        if (batch.size() == 1) {
+            journal.markRefused(batch.front().uid, result.error);
+            return Outcome::SomeRefused;
+        }
+        bool someRefused = false;
+        for (const auto& item : batch) {
+            const Outcome outcome = deliverBatch(journal, {item});
+            if (outcome == Outcome::Lost) return outcome;
+            someRefused = someRefused || outcome == Outcome::SomeRefused;
+        }
+        return someRefused ? Outcome::SomeRefused : Outcome::Done;
+    }
+
+    LaboratoryDelivery::Shared& shared_;
+    PgSession session_;
+    std::vector<std::unique_ptr<JournalDatabase>> journals_;
+    std::string lastFailure_;
+};
+
+}  // namespace
+
+std::string laboratoryInsertStatement(station::Journal journal, std::size_t rows) {
+    const auto fields = station::journalFields(journal);
+    std::string sql = "INSERT INTO " + columnName(station::journalTable(journal)) + " (record_uid, station, " +
+                      columnName(station::journalKeyField(journal));
+    for (const auto& field : fields) sql += ", " + columnName(field.name);
+    sql += ") VALUES ";
+    const std::size_t perRow = fields.size() + 3;
+    std::size_t parameter = 1;
+    for (std::size_t r = 0; r < rows; ++r) {
+        sql += r == 0 ? "(" : ", (";
+        for (std::size_t i = 0; i < perRow; ++i) {
+            sql += (i == 0 ? "$" : ", $") + std::to_string(parameter++);
+            if (i == 0) sql += "::uuid";
+        }
+        sql += ")";
+    }
+    return sql + " ON CONFLICT (record_uid) DO NOTHING";
+}
+
+std::vector<std::optional<std::string>> laboratoryInsertValues(const std::string& uid, const std::string& station,
+                                                               const station::JournalRecord& record) {
+    const auto fields = station::journalFields(record.journal);
+    std::vector<std::optional<std::string>> values;
+    values.reserve(fields.size() + 3);
+    values.emplace_back(uid);
+    values.emplace_back(station);
+    values.emplace_back(std::to_string(record.key));
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        values.push_back(i < record.values.size() ? valueText(record.values[i], fields[i].kind) : std::nullopt);
+    }
+    return values;
+}
+
+LaboratoryDelivery::LaboratoryDelivery(LaboratorySettings settings,
+                                       std::vector<std::pair<station::Journal, fs::path>> journals)
+    : shared_(std::make_shared<Shared>()) {
+    shared_->settings = std::move(settings);
+    shared_->files = std::move(journals);
+    shared_->status.link = LaboratoryStatus::Link::Connecting;
+    thread_ = std::thread([shared = shared_] {
+        std::lock_guard running(shared->finished);
+        Worker(*shared).run();
+    });
+}
+
+LaboratoryDelivery::~LaboratoryDelivery() {
+    shared_->stop = true;
+    shared_->wakeUp.notify_all();
+    // The worker notices the stop within a tenth of a second, unless the client library is
+    // looking a host name up; then it is left to finish with its own copy of the state.
+    std::unique_lock finished(shared_->finished, std::defer_lock);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (!finished.try_lock() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (finished.owns_lock()) {
+        finished.unlock();
+        thread_.join();
+    } else {
+        thread_.detach();
+    }
+}
+
+void LaboratoryDelivery::wake() {
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->woken = true;
+    }
+    shared_->wakeUp.notify_all();
+}
+
+station::LaboratoryStatus LaboratoryDelivery::status() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->status;
+}
+
+std::uint64_t LaboratoryDelivery::delivered() const { return shared_->delivered.load(); }
+
+}  // namespace app

@@ -1,0 +1,64 @@
+#pragma once
+// Delivery of the station's journal records to the laboratory journal on the server, on a
+// thread of its own. The worker opens the local journal files itself, takes the records
+// waiting in their outboxes, inserts them on the server (a record the server already has
+// by its identifier is not added again) and takes them out of the outbox only once the
+// server has committed them. A server that is down, slow or refuses is retried with a
+// growing pause; nothing here ever makes the exchange or the window wait.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "records/journal_record.h"
+#include "records/laboratory_delivery.h"
+
+namespace app {
+
+class JournalDatabase;
+class PgSession;
+
+struct LaboratorySettings {
+    std::string connection;  // a PostgreSQL connection string, without a password
+    std::string station;     // the name this station's records carry on the server
+};
+
+class LaboratoryDelivery {
+public:
+    // The journal files to deliver from; each must be a journal of ours with its outbox.
+    LaboratoryDelivery(LaboratorySettings settings,
+                       std::vector<std::pair<station::Journal, std::filesystem::path>> journals);
+    // Stops the worker; a worker held up by the server is left to end on its own.
+    ~LaboratoryDelivery();
+    LaboratoryDelivery(const LaboratoryDelivery&) = delete;
+    LaboratoryDelivery& operator=(const LaboratoryDelivery&) = delete;
+
+    // A record was written: deliver now rather than after the pause.
+    void wake();
+    station::LaboratoryStatus status() const;
+    // Records delivered since the start (a laboratory view shows them after its next read).
+    std::uint64_t delivered() const;
+
+    static constexpr std::int64_t kBatch = 100;
+    static constexpr std::chrono::milliseconds kServerWait{10000};
+
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> shared_;
+    std::thread thread_;
+};
+
+// The statement that inserts `rows` records of a journal, ignoring those the server has by
+// their identifiers, and its parameters. Shared with the benchmarks.
+std::string laboratoryInsertStatement(station::Journal journal, std::size_t rows);
+std::vector<std::optional<std::string>> laboratoryInsertValues(const std::string& uid, const std::string& station,
+                                                               const station::JournalRecord& record);
+
+}  // namespace app

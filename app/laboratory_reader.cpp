@@ -1,0 +1,94 @@
+#include "laboratory_reader.h"
+
+#include <QMetaObject>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace app {
+
+namespace {
+constexpr std::chrono::milliseconds kServerWait{10000};
+}
+
+struct LaboratoryReader::Shared {
+    std::string connection;
+    std::atomic<bool> stop{false};
+    std::mutex mutex;  // guards the queue, and the hand-back against the stop
+    std::condition_variable wakeUp;
+    struct Job {
+        QObject* receiver;  // outlives the reader
+        std::function<PgSession::Result(const Query&)> work;
+        std::function<void(const PgSession::Result&)> answer;
+    };
+    std::deque<Job> jobs;
+    std::mutex finished;  // held by the worker while it runs
+    std::thread thread;
+};
+
+LaboratoryReader::LaboratoryReader(std::string connection) : shared_(std::make_shared<Shared>()) {
+    shared_->connection = std::move(connection);
+    shared_->thread = std::thread([shared = shared_] {
+        std::lock_guard running(shared->finished);
+        PgSession session(shared->stop);
+        const Query query = [&](const std::string& sql, const std::vector<PgSession::Value>& params) {
+            if (auto failure = session.connect(shared->connection, kServerWait)) {
+                PgSession::Result result;
+                result.connectionLost = true;
+                result.error = *failure;
+                return result;
+            }
+            return session.exec(sql, params, kServerWait);
+        };
+        for (;;) {
+            Shared::Job job;
+            {
+                std::unique_lock lock(shared->mutex);
+                shared->wakeUp.wait(lock, [&] { return shared->stop.load() || !shared->jobs.empty(); });
+                if (shared->stop.load()) return;
+                job = std::move(shared->jobs.front());
+                shared->jobs.pop_front();
+            }
+            auto result = std::make_shared<PgSession::Result>(job.work(query));
+            std::lock_guard lock(shared->mutex);
+            if (shared->stop.load()) continue;
+            QMetaObject::invokeMethod(
+                job.receiver, [answer = std::move(job.answer), result] { answer(*result); },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+LaboratoryReader::~LaboratoryReader() {
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->stop = true;
+        shared_->jobs.clear();
+    }
+    shared_->wakeUp.notify_all();
+    std::unique_lock finished(shared_->finished, std::defer_lock);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (!finished.try_lock() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (finished.owns_lock()) {
+        finished.unlock();
+        shared_->thread.join();
+    } else {
+        // Held up by a host name lookup: it ends on its own, with its own copy of the state.
+        shared_->thread.detach();
+    }
+}
+
+void LaboratoryReader::post(QObject* receiver, std::function<PgSession::Result(const Query&)> job,
+                            std::function<void(const PgSession::Result&)> answer) {
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->jobs.push_back({receiver, std::move(job), std::move(answer)});
+    }
+    shared_->wakeUp.notify_all();
+}
+
+}  // namespace app

@@ -1,0 +1,108 @@
+#include "laboratory_view.h"
+
+#include <QButtonGroup>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace app {
+
+LaboratoryView::LaboratoryView(const QString& name, LaboratoryModel& model, QWidget* parent)
+    : QTableView(parent), model_(model) {
+    setObjectName(name);
+    setModel(&model_);
+    setUpJournalGrid(*this, model_.columns());
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        if (!following_ && current.isValid()) model_.setCursorRow(current.row());
+    });
+    connect(&model_, &LaboratoryModel::cursorMoved, this, &LaboratoryView::followCursor);
+}
+
+void LaboratoryView::followCursor(int row) {
+    following_ = true;
+    if (row < 0) {
+        selectionModel()->clear();
+    } else {
+        const QModelIndex index = model_.index(row, 0);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(index, QAbstractItemView::EnsureVisible);
+    }
+    following_ = false;
+}
+
+void LaboratoryView::contextMenuEvent(QContextMenuEvent* event) {
+    if (menu_ && menu_->isEnabled()) menu_->exec(event->globalPos());
+    event->accept();
+}
+
+JournalPane::JournalPane(const QString& name, JournalModel& local, LaboratoryModel& laboratory,
+                         std::function<void(bool)> choose, QWidget* parent)
+    : QWidget(parent), laboratory_(laboratory) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+
+    sourceRow_ = new QWidget(this);
+    auto* row = new QHBoxLayout(sourceRow_);
+    row->setContentsMargins(0, 0, 0, 0);
+    thisStation_ = new QRadioButton(QStringLiteral("Эта станция"), sourceRow_);
+    thisStation_->setObjectName(name + QStringLiteral("Station"));
+    wholeLaboratory_ = new QRadioButton(QStringLiteral("Лаборатория"), sourceRow_);
+    wholeLaboratory_->setObjectName(name + QStringLiteral("Laboratory"));
+    thisStation_->setChecked(true);
+    auto* group = new QButtonGroup(sourceRow_);
+    group->addButton(thisStation_);
+    group->addButton(wholeLaboratory_);
+    state_ = new QLabel(sourceRow_);
+    state_->setObjectName(name + QStringLiteral("LabState"));
+    row->addWidget(thisStation_);
+    row->addWidget(wholeLaboratory_);
+    row->addWidget(state_, 1);
+    column->addWidget(sourceRow_);
+
+    grids_ = new QStackedWidget(this);
+    localView_ = new JournalView(name, local, grids_);
+    laboratoryView_ = new LaboratoryView(name + QStringLiteral("Lab"), laboratory, grids_);
+    grids_->addWidget(localView_);
+    grids_->addWidget(laboratoryView_);
+    column->addWidget(grids_, 1);
+
+    connect(wholeLaboratory_, &QRadioButton::toggled, this, [choose](bool on) { choose(on); });
+    connect(&laboratory_, &LaboratoryModel::stateChanged, this, &JournalPane::showState);
+    sourceRow_->setVisible(false);
+}
+
+void JournalPane::showSource(bool laboratoryAvailable, bool laboratoryShown) {
+    sourceRow_->setVisible(laboratoryAvailable);
+    const bool shown = laboratoryAvailable && laboratoryShown;
+    QSignalBlocker blockStation(thisStation_);
+    QSignalBlocker blockLaboratory(wholeLaboratory_);
+    (shown ? wholeLaboratory_ : thisStation_)->setChecked(true);
+    grids_->setCurrentWidget(shown ? static_cast<QWidget*>(laboratoryView_) : localView_);
+    showState();
+}
+
+void JournalPane::setContextMenu(QMenu* menu) {
+    localView_->setContextMenu(menu);
+    laboratoryView_->setContextMenu(menu);
+}
+
+void JournalPane::showState() {
+    QString text;
+    if (grids_->currentWidget() == laboratoryView_) {
+        if (!laboratory_.lastError().isEmpty()) {
+            text = QStringLiteral("Сервер: ") + laboratory_.lastError();
+        } else if (laboratory_.loading()) {
+            text = QStringLiteral("чтение с сервера…");
+        }
+    }
+    state_->setText(text);
+    state_->setToolTip(text);
+    state_->setStyleSheet(laboratory_.lastError().isEmpty() ? QString() : QStringLiteral("color: #b00000"));
+}
+
+}  // namespace app

@@ -1,0 +1,65 @@
+#pragma once
+// The grid of a laboratory journal and the pane that holds a journal's two grids: the
+// station's own journal and, when a laboratory server is named, the laboratory's, with the
+// operator's choice between them and a line saying what the laboratory view is doing.
+#include <QPointer>
+#include <QTableView>
+#include <QWidget>
+#include <functional>
+
+#include "journal_view.h"
+#include "laboratory_model.h"
+
+class QLabel;
+class QMenu;
+class QRadioButton;
+class QStackedWidget;
+
+namespace app {
+
+class LaboratoryView : public QTableView {
+    Q_OBJECT
+public:
+    LaboratoryView(const QString& name, LaboratoryModel& model, QWidget* parent = nullptr);
+    void setContextMenu(QMenu* menu) { menu_ = menu; }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void followCursor(int row);
+
+    LaboratoryModel& model_;
+    QPointer<QMenu> menu_;
+    bool following_ = false;
+};
+
+class JournalPane : public QWidget {
+    Q_OBJECT
+public:
+    // `choose` is called with true when the operator picks the laboratory, false for this
+    // station.
+    JournalPane(const QString& name, JournalModel& local, LaboratoryModel& laboratory,
+                std::function<void(bool)> choose, QWidget* parent = nullptr);
+
+    station::Journal journal() const { return laboratory_.journal(); }
+    JournalView& localView() { return *localView_; }
+    LaboratoryView& laboratoryView() { return *laboratoryView_; }
+    // Shows the choice when a laboratory is connected, and the grid chosen.
+    void showSource(bool laboratoryAvailable, bool laboratoryShown);
+    void setContextMenu(QMenu* menu);
+
+private:
+    void showState();
+
+    LaboratoryModel& laboratory_;
+    JournalView* localView_;
+    LaboratoryView* laboratoryView_;
+    QWidget* sourceRow_;
+    QRadioButton* thisStation_;
+    QRadioButton* wholeLaboratory_;
+    QLabel* state_;
+    QStackedWidget* grids_;
+};
+
+}  // namespace app
