@@ -128,6 +128,9 @@ const Journal journals[] = {
     {"GOST12801", "\"db12801\"", "\"RecNo\"", "\"Date\", \"TestType\", \"SerNum\"", "'13.12.2026', 'Rсж', 'A-17'"},
 };
 
+// Test names and messages show the journal by its name.
+void PrintTo(const Journal& j, std::ostream* os) { *os << j.name; }
+
 // An insert of a record with the given identifier, station name and number; a column the
 // station may add (with its value) and a tail after VALUES (...) as the case needs.
 std::string insertSql(const Journal& j, const std::string& uid, const std::string& station, int number = 1,
