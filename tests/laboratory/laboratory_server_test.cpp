@@ -224,7 +224,8 @@ TEST_P(JournalRules, NoStationChangesAnyRecord) {
         SCOPED_TRACE(c.what);
         const Outcome updated = run(c.station, std::string("UPDATE ") + journal().table + " SET " + c.set +
                                                    " WHERE record_uid = " + literal(c.uid));
-        EXPECT_NE(updated.error.find("permission denied"), std::string::npos) << updated.error;
+        EXPECT_NE(updated.error.find("permission denied"), std::string::npos)
+            << "error: \"" << updated.error << "\", rows changed: " << updated.rowsTouched;
     }
     for (const std::string& uid : {uidA, uidB})
         EXPECT_EQ(server().queryValue(std::string("SELECT ") + number + " || ' ' || station || ' ' || " +

@@ -413,8 +413,12 @@ bool PostgresServer::makeCluster(std::string& whyNot) {
                               std::chrono::seconds(120), whyNot);
     std::error_code ec;
     fs::remove(pwfile, ec);
-    if (!made)
+    if (!made) {
+        if (owner_.switchUser)
+            whyNot += "\n(the server runs as user \"" + owner_.name + "\", who must be able to reach " +
+                      folder_.string() + "; TMPDIR chooses where the folder is made)";
         return false;
+    }
 
     // The socket in the folder and no TCP port at all, so tests never meet another server;
     // durability is not wanted of a throw-away cluster.
