@@ -297,6 +297,98 @@ std::vector<pid_t> childrenOf(pid_t parent) {
     return children;
 }
 
+// The postmaster's process id: the first line of postmaster.pid, there while it runs.
+pid_t readPostmasterPid(const fs::path& dataDir) {
+    const auto text = readFile(dataDir / "postmaster.pid", 64);
+    if (!text)
+        return 0;
+    pid_t pid = 0;
+    const auto [rest, err] = std::from_chars(text->data(), text->data() + text->size(), pid);
+    if (err != std::errc() || rest == text->data() || pid <= 0)
+        return 0;
+    return pid;
+}
+
+// Whether a process lives; a zombie nobody has reaped yet does not.
+bool processLives(pid_t pid) {
+    const auto stat = readFile("/proc/" + std::to_string(pid) + "/stat", 4096);
+    if (!stat)
+        return false;
+    const auto close = stat->rfind(')');
+    return close != std::string::npos && close + 2 < stat->size() && (*stat)[close + 2] != 'Z';
+}
+
+// Ends a server left behind and removes its folder: continues it if it was paused, asks
+// for an immediate shutdown, and kills what is left after ten seconds.
+void cleanUpAfter(const fs::path& folder, const fs::path& dataDir) {
+    std::error_code ec;
+    if (!fs::exists(folder, ec))
+        return;
+    if (const pid_t pid = readPostmasterPid(dataDir); pid != 0 && processLives(pid)) {
+        ::kill(pid, SIGCONT);
+        for (pid_t child : childrenOf(pid))
+            ::kill(child, SIGCONT);
+        ::kill(pid, SIGQUIT);
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (processLives(pid) && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (processLives(pid)) {
+            for (pid_t child : childrenOf(pid))
+                ::kill(child, SIGKILL);
+            ::kill(pid, SIGKILL);
+        }
+    }
+    fs::remove_all(folder, ec);
+}
+
+// A test program may end without the destructor: a crash, or a kill when it overruns its
+// time-out. So that no server and no folder outlive it, a detached process (its own
+// session, out of the test's process tree, which a test runner kills whole) waits for the
+// end of a pipe whose only writer is the test program, then cleans up whatever is left.
+// The destructor cleans up first and closes the pipe; the watchdog then finds nothing.
+// Returns the pipe's write end, -1 when no watchdog could be started.
+int startWatchdog(const fs::path& folder, const fs::path& dataDir) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t first = ::fork();
+    if (first < 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return -1;
+    }
+    if (first == 0) {
+        // The test program runs one thread, so the child may allocate and use the library.
+        ::setsid();
+        if (::fork() != 0)
+            ::_exit(0);
+        ::dup2(ends[0], 0);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        // Holding none of the test's descriptors: its output pipe, its connections and
+        // other servers' watchdog pipes must close when the test closes them.
+        if (::close_range(3, ~0U, 0) != 0) {
+            for (int fd = 3; fd < 4096; ++fd)
+                ::close(fd);
+        }
+        std::signal(SIGINT, SIG_IGN);
+        std::signal(SIGHUP, SIG_IGN);
+        std::signal(SIGTERM, SIG_IGN);
+        char byte;
+        ssize_t n;
+        while ((n = ::read(0, &byte, 1)) > 0 || (n < 0 && errno == EINTR)) {
+        }
+        cleanUpAfter(folder, dataDir);
+        ::_exit(0);
+    }
+    ::close(ends[0]);
+    int status = 0;
+    while (::waitpid(first, &status, 0) < 0 && errno == EINTR) {
+    }
+    return ends[1];
+}
+
 }  // namespace
 
 std::unique_ptr<PostgresServer> PostgresServer::start(const fs::path& schemaFile,
@@ -342,6 +434,11 @@ std::unique_ptr<PostgresServer> PostgresServer::start(const fs::path& schemaFile
                  " is too long for a Unix socket; set TMPDIR to a shorter one";
         return nullptr;
     }
+    server->watchdogPipe_ = startWatchdog(server->folder_, server->dataDir_);
+    if (server->watchdogPipe_ < 0) {
+        whyNot = errnoText("cannot start the process that cleans up after a crashed test");
+        return nullptr;
+    }
     if (server->owner_.switchUser && ::chown(server->folder_.c_str(), server->owner_.uid, server->owner_.gid) != 0) {
         whyNot = errnoText("cannot hand " + server->folder_.string() + " to user " + server->owner_.name);
         return nullptr;
@@ -372,15 +469,11 @@ PostgresServer::~PostgresServer() {
             // killed if even that fails, so no server outlives its test.
             runTool("pg_ctl", {"-D", dataDir_.string(), "-m", "immediate", "-w", "-t", "30", "stop"},
                     std::chrono::seconds(40), why);
-            if (const pid_t pid = postmasterPid(); pid != 0 && ::kill(pid, 0) == 0) {
-                for (pid_t child : childrenOf(pid))
-                    ::kill(child, SIGKILL);
-                ::kill(pid, SIGKILL);
-            }
         }
     }
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
+    cleanUpAfter(folder_, dataDir_);
+    if (watchdogPipe_ >= 0)
+        ::close(watchdogPipe_);
 }
 
 bool PostgresServer::runTool(const std::string& tool, const std::vector<std::string>& args,
@@ -563,22 +656,11 @@ std::optional<std::string> PostgresServer::queryValue(const std::string& sql) {
     return std::string(PQgetvalue(r.get(), 0, 0), static_cast<std::size_t>(PQgetlength(r.get(), 0, 0)));
 }
 
-pid_t PostgresServer::postmasterPid() const {
-    // postmaster.pid's first line is the postmaster's process id; the file is there while
-    // the server runs.
-    const auto text = readFile(dataDir_ / "postmaster.pid", 64);
-    if (!text)
-        return 0;
-    pid_t pid = 0;
-    const auto [rest, err] = std::from_chars(text->data(), text->data() + text->size(), pid);
-    if (err != std::errc() || rest == text->data() || pid <= 0)
-        return 0;
-    return pid;
-}
+pid_t PostgresServer::postmasterPid() const { return readPostmasterPid(dataDir_); }
 
 bool PostgresServer::running() const {
     const pid_t pid = postmasterPid();
-    return running_ && pid != 0 && ::kill(pid, 0) == 0;
+    return running_ && pid != 0 && processLives(pid);
 }
 
 bool PostgresServer::stop(std::string& whyNot) {

@@ -38,6 +38,8 @@ public:
                                                  std::string& whyNot);
 
     // Stops the server (fast mode, after resuming it if paused) and removes the folder.
+    // Should the test program end without it (a crash, a kill on time-out), a watchdog
+    // process ends the server and removes the folder.
     ~PostgresServer();
     PostgresServer(const PostgresServer&) = delete;
     PostgresServer& operator=(const PostgresServer&) = delete;
@@ -115,6 +117,8 @@ private:
     std::string adminPassword_;
     Owner owner_;
     int port_ = 5432;
+    // The write end of the pipe the clean-up watchdog waits on.
+    int watchdogPipe_ = -1;
     bool running_ = false;
     bool paused_ = false;
     std::string lastError_;
