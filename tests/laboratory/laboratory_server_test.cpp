@@ -146,6 +146,16 @@ std::string insertSql(const Journal& j, const std::string& uid, const std::strin
 class LaboratoryServer : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(theServer) << "the test server did not start: " << whyNoServer; }
+    // A test that stops or pauses the server and fails midway leaves it running for the next.
+    void TearDown() override {
+        std::string why;
+        if (theServer && theServer->paused()) {
+            EXPECT_TRUE(theServer->resume(why)) << why;
+        }
+        if (theServer && !theServer->running()) {
+            EXPECT_TRUE(theServer->restart(why)) << why;
+        }
+    }
 
     PostgresServer& server() { return *theServer; }
 

@@ -2,7 +2,6 @@
 
 #include <libpq-fe.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
