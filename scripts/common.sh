@@ -4,10 +4,12 @@ set -euo pipefail
 
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# Packages needed to build and test the program.
+# Packages needed to build and test the program. postgresql: the server programs the
+# laboratory server tests start a server with; libpq-dev: the client library.
 required_packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
                    qt6-base-dev qt6-serialport-dev libqcustomplot-dev fonts-dejavu-core fonts-dejavu-extra
-                   libsqlite3-dev xvfb xauth poppler-utils qt6-translations-l10n fonts-liberation)
+                   libsqlite3-dev xvfb xauth poppler-utils qt6-translations-l10n fonts-liberation
+                   postgresql libpq-dev)
 
 install_missing_packages() {
     local missing=()

@@ -1,0 +1,462 @@
+// What the laboratory server lets a station do, checked through plain libpq as two station
+// roles against a real PostgreSQL server made from schema/laboratory.sql: the rules a
+// station's delivery relies on are the server's own, so they are tested on the server.
+#include "postgres_server.h"
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <poll.h>
+#include <random>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using labtest::PostgresServer;
+using Clock = std::chrono::steady_clock;
+
+// Two stations. The second password holds ':' and '\', which the password file must escape.
+const PostgresServer::Station stationA{"press1", "Пресс 1", "first-station"};
+const PostgresServer::Station stationB{"press2", "Пресс 2", "second:sta\\tion"};
+
+std::unique_ptr<PostgresServer> theServer;
+std::string whyNoServer;
+
+long long millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// One server for the whole program: started before the first test, stopped after the last.
+class LaboratoryServerEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const auto started = Clock::now();
+        theServer = PostgresServer::start(PRESS_LABORATORY_SCHEMA, {stationA, stationB}, whyNoServer);
+        if (theServer)
+            std::cout << "[laboratory] server started in " << millisecondsSince(started) << " ms at "
+                      << theServer->folder() << "\n";
+    }
+    void TearDown() override {
+        const auto started = Clock::now();
+        theServer.reset();
+        std::cout << "[laboratory] server stopped and removed in " << millisecondsSince(started) << " ms\n";
+    }
+};
+
+struct ConnectionCloser {
+    void operator()(PGconn* c) const { PQfinish(c); }
+};
+using Connection = std::unique_ptr<PGconn, ConnectionCloser>;
+
+// What a statement did: its error (empty when it succeeded), the rows it touched, and the
+// first value it returned.
+struct Outcome {
+    std::string error;
+    std::string rowsTouched;
+    std::string value;
+    bool ok() const { return error.empty(); }
+};
+
+Outcome run(PGconn* c, const std::string& sql) {
+    Outcome outcome;
+    PGresult* r = PQexec(c, sql.c_str());
+    const auto status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+        outcome.rowsTouched = PQcmdTuples(r);
+        if (status == PGRES_TUPLES_OK && PQntuples(r) > 0 && PQnfields(r) > 0)
+            outcome.value = PQgetvalue(r, 0, 0);
+    } else {
+        outcome.error = r ? PQresultErrorMessage(r) : PQerrorMessage(c);
+        if (outcome.error.empty())
+            outcome.error = "failed without a message";
+    }
+    PQclear(r);
+    return outcome;
+}
+
+// A record identifier as a station makes one: a random UUID.
+std::string newRecordUid() {
+    static std::mt19937_64 random{std::random_device{}()};
+    const char* hex = "0123456789abcdef";
+    std::string uid;
+    for (int i = 0; i < 32; ++i) {
+        if (i == 8 || i == 12 || i == 16 || i == 20)
+            uid += '-';
+        uid += hex[random() % 16];
+    }
+    return uid;
+}
+
+std::string literal(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += '\'';
+        quoted += c;
+    }
+    return quoted + "'";
+}
+
+// A value in a libpq connection string: quoted, with ' and \ escaped.
+std::string conninfoValue(const std::string& value) {
+    std::string quoted = "'";
+    for (char c : value) {
+        if (c == '\'' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "'";
+}
+
+// The two journals and a minimal record of each (the columns that must be given), with one
+// number the test can set to tell two deliveries apart.
+struct Journal {
+    const char* name;
+    const char* table;
+    const char* numberColumn;
+    const char* otherColumns;
+    const char* otherValues;
+};
+const Journal journals[] = {
+    {"GOST10180", "\"dbTest\"", "\"NumIsp\"", "\"DateIsp\", \"TypeIsp\", \"NumSample\", \"RS\"",
+     "'13.12.2026', 'Сжатие', 1, 31.4"},
+    {"GOST12801", "\"db12801\"", "\"RecNo\"", "\"Date\", \"TestType\", \"SerNum\"", "'13.12.2026', 'Rсж', 'A-17'"},
+};
+
+// Test names and messages show the journal by its name.
+void PrintTo(const Journal& j, std::ostream* os) { *os << j.name; }
+
+// An insert of a record with the given identifier, station name and number; a column the
+// station may add (with its value) and a tail after VALUES (...) as the case needs.
+std::string insertSql(const Journal& j, const std::string& uid, const std::string& station, int number = 1,
+                      const std::string& tail = "", const std::string& extraColumn = "",
+                      const std::string& extraValue = "") {
+    const std::string extra = extraColumn.empty() ? "" : ", " + extraColumn;
+    const std::string extraLiteral = extraColumn.empty() ? "" : ", " + extraValue;
+    return std::string("INSERT INTO ") + j.table + " (record_uid, station, " + j.numberColumn + ", " +
+           j.otherColumns + extra + ") VALUES (" + literal(uid) + ", " + literal(station) + ", " +
+           std::to_string(number) + ", " + j.otherValues + extraLiteral + ")" + tail;
+}
+
+class LaboratoryServer : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(theServer) << "the test server did not start: " << whyNoServer; }
+    // A test that stops or pauses the server and fails midway leaves it running for the next.
+    void TearDown() override {
+        std::string why;
+        if (theServer && theServer->paused()) {
+            EXPECT_TRUE(theServer->resume(why)) << why;
+        }
+        if (theServer && !theServer->running()) {
+            EXPECT_TRUE(theServer->restart(why)) << why;
+        }
+    }
+
+    PostgresServer& server() { return *theServer; }
+
+    Connection connect(const PostgresServer::Station& s, const std::string& extra = "") {
+        Connection c(PQconnectdb((server().connectionString(s.role) + " " + extra).c_str()));
+        EXPECT_EQ(PQstatus(c.get()), CONNECTION_OK) << s.role << ": " << PQerrorMessage(c.get());
+        return c;
+    }
+
+    // How many records with the identifier the server holds, counted as lab_admin (whom
+    // row-level security does not restrict).
+    std::string countAsAdmin(const Journal& j, const std::string& uid) {
+        auto n = server().queryValue(std::string("SELECT count(*) FROM ") + j.table +
+                                     " WHERE record_uid = " + literal(uid));
+        EXPECT_TRUE(n) << server().lastError();
+        return n.value_or("?");
+    }
+};
+
+class JournalRules : public LaboratoryServer, public ::testing::WithParamInterface<Journal> {
+protected:
+    void SetUp() override {
+        LaboratoryServer::SetUp();
+        if (HasFatalFailure())
+            return;
+        a = connect(stationA);
+        b = connect(stationB);
+        ASSERT_EQ(PQstatus(a.get()), CONNECTION_OK);
+        ASSERT_EQ(PQstatus(b.get()), CONNECTION_OK);
+    }
+    const Journal& journal() const { return GetParam(); }
+
+    Connection a, b;
+};
+
+TEST_P(JournalRules, StationInsertsUnderItsOwnName) {
+    const std::string uid = newRecordUid();
+    const Outcome inserted = run(a.get(), insertSql(journal(), uid, stationA.name));
+    ASSERT_TRUE(inserted.ok()) << inserted.error;
+    EXPECT_EQ(inserted.rowsTouched, "1");
+    EXPECT_EQ(server().queryValue(std::string("SELECT station FROM ") + journal().table +
+                                  " WHERE record_uid = " + literal(uid)),
+              stationA.name);
+}
+
+TEST_P(JournalRules, StationCannotInsertUnderAnotherName) {
+    // Under the other station's name, under a name no station has, and with none.
+    const std::string uid = newRecordUid();
+    for (const std::string& name : {stationB.name, std::string("Пресс 9"), std::string("")}) {
+        SCOPED_TRACE("station name '" + name + "'");
+        const Outcome inserted = run(a.get(), insertSql(journal(), uid, name));
+        EXPECT_NE(inserted.error.find("row-level security"), std::string::npos) << inserted.error;
+    }
+    EXPECT_EQ(countAsAdmin(journal(), uid), "0");
+}
+
+TEST_P(JournalRules, NoStationChangesAnyRecord) {
+    const std::string uidA = newRecordUid(), uidB = newRecordUid();
+    ASSERT_TRUE(run(a.get(), insertSql(journal(), uidA, stationA.name, 7)).ok());
+    ASSERT_TRUE(run(b.get(), insertSql(journal(), uidB, stationB.name, 7)).ok());
+    struct Case {
+        const char* what;
+        PGconn* station;
+        std::string uid;
+        std::string set;
+    };
+    const std::string number = journal().numberColumn;
+    const Case cases[] = {
+        {"A changes its own record", a.get(), uidA, number + " = 8"},
+        {"A changes B's record", a.get(), uidB, number + " = 8"},
+        {"B changes A's record", b.get(), uidA, number + " = 8"},
+        {"A moves its record to B", a.get(), uidA, "station = " + literal(stationB.name)},
+        {"A sets an arrival time", a.get(), uidA, "received_at = '2001-01-01 00:00:00+00'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome updated = run(c.station, std::string("UPDATE ") + journal().table + " SET " + c.set +
+                                                   " WHERE record_uid = " + literal(c.uid));
+        EXPECT_NE(updated.error.find("permission denied"), std::string::npos)
+            << "error: \"" << updated.error << "\", rows changed: " << updated.rowsTouched;
+    }
+    for (const std::string& uid : {uidA, uidB})
+        EXPECT_EQ(server().queryValue(std::string("SELECT ") + number + " || ' ' || station || ' ' || " +
+                                      "(received_at > '2020-01-01') FROM " + journal().table +
+                                      " WHERE record_uid = " + literal(uid)),
+                  "7 " + (uid == uidA ? stationA.name : stationB.name) + " true");
+}
+
+TEST_P(JournalRules, StationDeletesOnlyItsOwnRecords) {
+    const std::string uidA = newRecordUid(), uidB = newRecordUid();
+    ASSERT_TRUE(run(a.get(), insertSql(journal(), uidA, stationA.name)).ok());
+    ASSERT_TRUE(run(b.get(), insertSql(journal(), uidB, stationB.name)).ok());
+    const std::string deleteSql = std::string("DELETE FROM ") + journal().table + " WHERE record_uid = ";
+
+    const Outcome othersRecord = run(a.get(), deleteSql + literal(uidB));
+    ASSERT_TRUE(othersRecord.ok()) << othersRecord.error;
+    EXPECT_EQ(othersRecord.rowsTouched, "0");
+    EXPECT_EQ(countAsAdmin(journal(), uidB), "1");
+
+    const Outcome ownRecord = run(a.get(), deleteSql + literal(uidA));
+    ASSERT_TRUE(ownRecord.ok()) << ownRecord.error;
+    EXPECT_EQ(ownRecord.rowsTouched, "1");
+    EXPECT_EQ(countAsAdmin(journal(), uidA), "0");
+
+    // A delete of everything removes the station's own records and leaves the others'.
+    ASSERT_TRUE(run(a.get(), insertSql(journal(), uidA, stationA.name)).ok());
+    const Outcome everything = run(a.get(), std::string("DELETE FROM ") + journal().table);
+    ASSERT_TRUE(everything.ok()) << everything.error;
+    EXPECT_EQ(countAsAdmin(journal(), uidA), "0");
+    EXPECT_EQ(countAsAdmin(journal(), uidB), "1");
+    EXPECT_EQ(server().queryValue(std::string("SELECT count(*) FROM ") + journal().table +
+                                  " WHERE station = " + literal(stationA.name)),
+              "0");
+}
+
+TEST_P(JournalRules, EveryStationReadsEveryRecord) {
+    const std::string uidA = newRecordUid(), uidB = newRecordUid();
+    ASSERT_TRUE(run(a.get(), insertSql(journal(), uidA, stationA.name)).ok());
+    ASSERT_TRUE(run(b.get(), insertSql(journal(), uidB, stationB.name)).ok());
+    const std::string query = std::string("SELECT string_agg(station, ',' ORDER BY station) FROM ") +
+                              journal().table + " WHERE record_uid IN (" + literal(uidA) + ", " + literal(uidB) + ")";
+    for (PGconn* station : {a.get(), b.get()}) {
+        const Outcome read = run(station, query);
+        ASSERT_TRUE(read.ok()) << read.error;
+        EXPECT_EQ(read.value, stationA.name + "," + stationB.name) << PQuser(station);
+    }
+}
+
+TEST_P(JournalRules, RepeatedDeliveryAddsNothing) {
+    const std::string uid = newRecordUid();
+    const std::string onConflict = " ON CONFLICT (record_uid) DO NOTHING";
+    const Outcome first = run(a.get(), insertSql(journal(), uid, stationA.name, 1, onConflict));
+    ASSERT_TRUE(first.ok()) << first.error;
+    EXPECT_EQ(first.rowsTouched, "1");
+    const Outcome again = run(a.get(), insertSql(journal(), uid, stationA.name, 2, onConflict));
+    ASSERT_TRUE(again.ok()) << again.error;
+    EXPECT_EQ(again.rowsTouched, "0");
+    EXPECT_EQ(countAsAdmin(journal(), uid), "1");
+    // The record kept is the first delivery's.
+    EXPECT_EQ(server().queryValue(std::string("SELECT ") + journal().numberColumn + " FROM " + journal().table +
+                                  " WHERE record_uid = " + literal(uid)),
+              "1");
+}
+
+TEST_P(JournalRules, ArrivalTimeIsTheServers) {
+    // The station sends an arrival time of its own; the server keeps its own: the time of
+    // the transaction that inserts the record.
+    const std::string uid = newRecordUid();
+    ASSERT_TRUE(run(a.get(), "BEGIN").ok());
+    const Outcome inserted = run(a.get(), insertSql(journal(), uid, stationA.name, 1,
+                                                    " RETURNING received_at = now()", "received_at",
+                                                    "'2001-02-03 04:05:06+00'"));
+    const Outcome committed = run(a.get(), "COMMIT");
+    ASSERT_TRUE(inserted.ok()) << inserted.error;
+    ASSERT_TRUE(committed.ok()) << committed.error;
+    EXPECT_EQ(inserted.value, "t");
+    EXPECT_EQ(server().queryValue(std::string("SELECT received_at > now() - interval '10 minutes' FROM ") +
+                                  journal().table + " WHERE record_uid = " + literal(uid)),
+              "t");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothJournals, JournalRules, ::testing::ValuesIn(journals),
+                         [](const ::testing::TestParamInfo<Journal>& info) { return std::string(info.param.name); });
+
+TEST_F(LaboratoryServer, WrongPasswordIsRefused) {
+    struct Case {
+        const char* what;
+        std::string role;
+        std::string password;
+    };
+    const Case cases[] = {
+        {"a wrong password", stationA.role, "not-the-password"},
+        {"the other station's password", stationA.role, stationB.password},
+        {"A's password for B's role", stationB.role, stationA.password},
+        {"the station name as the role", stationA.name, stationA.password},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A password given in the connection string is used instead of the password file's.
+        Connection conn(
+            PQconnectdb((server().connectionString(c.role) + " password=" + conninfoValue(c.password)).c_str()));
+        EXPECT_EQ(PQstatus(conn.get()), CONNECTION_BAD);
+        const std::string message = PQerrorMessage(conn.get());
+        EXPECT_NE(message.find("password authentication failed for user \"" + c.role + "\""), std::string::npos)
+            << message;
+    }
+}
+
+// The helper itself, as the delivery's tests use it.
+
+// Whether a process lives (a zombie waiting for its parent does not count).
+bool processLives(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+TEST_F(LaboratoryServer, StoppedServerRefusesAndRestartedServerKeepsTheRecords) {
+    const std::string uid = newRecordUid();
+    {
+        Connection a = connect(stationA);
+        ASSERT_TRUE(run(a.get(), insertSql(journals[0], uid, stationA.name)).ok());
+    }
+    std::string why;
+    const auto stopping = Clock::now();
+    ASSERT_TRUE(server().stop(why)) << why;
+    std::cout << "[laboratory] stop took " << millisecondsSince(stopping) << " ms\n";
+    EXPECT_FALSE(server().running());
+    Connection refused(PQconnectdb(server().connectionString(stationA.role).c_str()));
+    EXPECT_EQ(PQstatus(refused.get()), CONNECTION_BAD);
+
+    const auto restarting = Clock::now();
+    ASSERT_TRUE(server().restart(why)) << why;
+    std::cout << "[laboratory] restart took " << millisecondsSince(restarting) << " ms\n";
+    EXPECT_TRUE(server().running());
+    EXPECT_FALSE(server().restart(why)) << "a running server started twice";
+    EXPECT_EQ(countAsAdmin(journals[0], uid), "1");
+}
+
+TEST_F(LaboratoryServer, PausedServerAnswersNothingUntilResumed) {
+    Connection open = connect(stationA);
+    ASSERT_EQ(PQstatus(open.get()), CONNECTION_OK);
+    std::string why;
+    ASSERT_TRUE(server().pause(why)) << why;
+    EXPECT_TRUE(server().paused());
+
+    // A statement on an open connection gets no answer.
+    ASSERT_EQ(PQsendQuery(open.get(), "SELECT 42"), 1) << PQerrorMessage(open.get());
+    pollfd socket{PQsocket(open.get()), POLLIN, 0};
+    EXPECT_EQ(::poll(&socket, 1, 500), 0) << "the paused server answered";
+
+    // A new connection waits out its time-out (libpq's shortest: 2 s).
+    const auto connecting = Clock::now();
+    Connection late(PQconnectdb((server().connectionString(stationB.role) + " connect_timeout=2").c_str()));
+    EXPECT_EQ(PQstatus(late.get()), CONNECTION_BAD);
+    EXPECT_GE(millisecondsSince(connecting), 1500) << PQerrorMessage(late.get());
+
+    ASSERT_TRUE(server().resume(why)) << why;
+    EXPECT_FALSE(server().paused());
+    // The waiting statement is answered once the server runs again.
+    EXPECT_EQ(::poll(&socket, 1, 10000), 1) << "no answer after resume";
+    PGresult* r = PQgetResult(open.get());
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQresultErrorMessage(r);
+    EXPECT_STREQ(PQgetvalue(r, 0, 0), "42");
+    PQclear(r);
+    while ((r = PQgetResult(open.get())) != nullptr)
+        PQclear(r);
+    Connection after = connect(stationB);
+    EXPECT_EQ(PQstatus(after.get()), CONNECTION_OK);
+}
+
+TEST_F(LaboratoryServer, ServerRunsUnprivilegedAndGoesWithItsFolder) {
+    // A second server of its own, so that its end can be watched.
+    std::string why;
+    const auto starting = Clock::now();
+    auto own = PostgresServer::start(PRESS_LABORATORY_SCHEMA, {stationB}, why);
+    ASSERT_TRUE(own) << why;
+    std::cout << "[laboratory] a second server started in " << millisecondsSince(starting) << " ms\n";
+    const auto folder = own->folder();
+    const pid_t postmaster = own->postmasterPid();
+    ASSERT_NE(postmaster, 0);
+    EXPECT_TRUE(processLives(postmaster));
+    EXPECT_NE(folder, server().folder());
+
+    struct stat process {};
+    ASSERT_EQ(::stat(("/proc/" + std::to_string(postmaster)).c_str(), &process), 0);
+    if (::geteuid() == 0)
+        EXPECT_NE(process.st_uid, 0u) << "the server runs as root";
+    else
+        EXPECT_EQ(process.st_uid, ::geteuid());
+    struct stat passwords {};
+    ASSERT_EQ(::stat(own->passwordFile().c_str(), &passwords), 0);
+    EXPECT_EQ(passwords.st_mode & 0777, 0600u);
+    EXPECT_EQ(passwords.st_uid, ::geteuid());
+
+    // The station connects with the password file alone, and the server's rules are there.
+    Connection b(PQconnectdb(own->connectionString(stationB.role).c_str()));
+    ASSERT_EQ(PQstatus(b.get()), CONNECTION_OK) << PQerrorMessage(b.get());
+    const Outcome inserted = run(b.get(), insertSql(journals[1], newRecordUid(), stationA.name));
+    EXPECT_NE(inserted.error.find("row-level security"), std::string::npos) << inserted.error;
+    b.reset();
+
+    const auto stopping = Clock::now();
+    own.reset();
+    std::cout << "[laboratory] the second server stopped and removed in " << millisecondsSince(stopping)
+              << " ms\n";
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    // pg_ctl returns once postmaster.pid is gone, a moment before the process ends.
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (processLives(postmaster) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(processLives(postmaster));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new LaboratoryServerEnvironment);
+    return RUN_ALL_TESTS();
+}
