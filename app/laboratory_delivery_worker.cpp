@@ -65,7 +65,7 @@ public:
             wait = std::chrono::milliseconds(0);
             openJournals();
             const auto counts = publishCounts();
-            if (auto failure = session_.connect(shared_.settings.connection, LaboratoryDelivery::kServerWait)) {
+            if (auto failure = session_.connect(shared_.settings.connection, shared_.settings.serverWait)) {
                 setLink(LaboratoryStatus::Link::Unreachable, *failure);
                 wait = pause.afterFailure();
                 continue;
@@ -73,7 +73,7 @@ public:
             if (counts.first == 0) {
                 // Nothing waits: the link is checked, then the worker sleeps until a record
                 // is written or the check is due again.
-                const auto check = session_.exec("SELECT 1", {}, LaboratoryDelivery::kServerWait);
+                const auto check = session_.exec("SELECT 1", {}, shared_.settings.serverWait);
                 if (!check.ok) {
                     setLink(LaboratoryStatus::Link::Unreachable, check.error);
                     if (!check.connectionLost) session_.disconnect();
@@ -189,7 +189,7 @@ private:
             uids.push_back(item.uid);
         }
         const auto result = session_.exec(laboratoryInsertStatement(journal.journal(), batch.size()), values,
-                                          LaboratoryDelivery::kServerWait);
+                                          shared_.settings.serverWait);
         if (result.ok) {
             // Only now, with the server's commit done, do they leave the outbox: a cut-off in
             // between delivers them again, and the server ignores the second copies.

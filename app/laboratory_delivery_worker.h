@@ -6,6 +6,7 @@
 // server has committed them. A server that is down, slow or refuses is retried with a
 // growing pause; nothing here ever makes the exchange or the window wait.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +28,8 @@ class PgSession;
 struct LaboratorySettings {
     std::string connection;  // a PostgreSQL connection string, without a password
     std::string station;     // the name this station's records carry on the server
+    // The longest wait for the server: connecting, or one statement's answer.
+    std::chrono::milliseconds serverWait{10000};
 };
 
 class LaboratoryDelivery {
@@ -46,7 +49,6 @@ public:
     std::uint64_t delivered() const;
 
     static constexpr std::int64_t kBatch = 100;
-    static constexpr std::chrono::milliseconds kServerWait{10000};
 
     struct Shared;
 

@@ -9,12 +9,9 @@
 
 namespace app {
 
-namespace {
-constexpr std::chrono::milliseconds kServerWait{10000};
-}
-
 struct LaboratoryReader::Shared {
     std::string connection;
+    std::chrono::milliseconds serverWait{10000};
     std::atomic<bool> stop{false};
     std::mutex mutex;  // guards the queue, and the hand-back against the stop
     std::condition_variable wakeUp;
@@ -28,19 +25,21 @@ struct LaboratoryReader::Shared {
     std::thread thread;
 };
 
-LaboratoryReader::LaboratoryReader(std::string connection) : shared_(std::make_shared<Shared>()) {
+LaboratoryReader::LaboratoryReader(std::string connection, std::chrono::milliseconds serverWait)
+    : shared_(std::make_shared<Shared>()) {
     shared_->connection = std::move(connection);
+    shared_->serverWait = serverWait;
     shared_->thread = std::thread([shared = shared_] {
         std::lock_guard running(shared->finished);
         PgSession session(shared->stop);
         const Query query = [&](const std::string& sql, const std::vector<PgSession::Value>& params) {
-            if (auto failure = session.connect(shared->connection, kServerWait)) {
+            if (auto failure = session.connect(shared->connection, shared->serverWait)) {
                 PgSession::Result result;
                 result.connectionLost = true;
                 result.error = *failure;
                 return result;
             }
-            return session.exec(sql, params, kServerWait);
+            return session.exec(sql, params, shared->serverWait);
         };
         for (;;) {
             Shared::Job job;

@@ -4,6 +4,7 @@
 // main thread as a queued call, so a slow or absent server never holds up the window or
 // the exchange.
 #include <QObject>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,7 +15,8 @@ namespace app {
 
 class LaboratoryReader {
 public:
-    explicit LaboratoryReader(std::string connection);
+    explicit LaboratoryReader(std::string connection,
+                              std::chrono::milliseconds serverWait = std::chrono::milliseconds(10000));
     // Stops the worker; answers not yet handed back are dropped.
     ~LaboratoryReader();
     LaboratoryReader(const LaboratoryReader&) = delete;

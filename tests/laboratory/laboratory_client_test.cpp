@@ -1,0 +1,496 @@
+// The station's side of the laboratory journal against a real PostgreSQL server of the
+// tests' own: records written into local journal files and delivered from their outboxes
+// (two stations at once, a server stopped and back, a delivery cut off or killed, a refusal),
+// wrong settings, and the laboratory view's filter, delete and protocol.
+#include <QApplication>
+#include <QTest>
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <set>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "journal_database.h"
+#include "journal_files.h"
+#include "laboratory_delivery_worker.h"
+#include "laboratory_model.h"
+#include "pg_session.h"
+#include "postgres_server.h"
+#include "records/laboratory_delivery.h"
+#include "records/protocol_layouts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using station::Journal;
+using station::LaboratoryStatus;
+
+// Serves the window's events while waiting for a condition; false when it did not come.
+template <typename Condition>
+bool waitUntil(Condition condition, std::chrono::milliseconds longest = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + longest;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+station::JournalRecord asphalt(const std::string& testType, const std::string& date = "12.03.2026") {
+    station::JournalRecord r = station::JournalRecord::blank(Journal::Gost12801);
+    r["Date"] = date;
+    r["Time"] = std::string("10:15:00");
+    r["TestType"] = testType;
+    r["TestTypeNum"] = std::int64_t{0};
+    r["SerDate"] = std::string("01.03.2026");
+    r["SerNum"] = std::string("км 5");
+    r["UserName"] = std::string("Лаборатория дорог");
+    r["F1"] = std::string("1.25");
+    r["Rcalc"] = std::string("3.2");
+    return r;
+}
+
+station::JournalRecord concrete(const std::string& series) {
+    station::JournalRecord r = station::JournalRecord::blank(Journal::Gost10180);
+    r["DateIsp"] = std::string("07.03.2026");
+    r["TypeIsp"] = std::string("Сжатие");
+    r["NumSample"] = std::int64_t{3};
+    r["Series"] = series;
+    r["BRAK2"] = std::int64_t{1};
+    r["F1"] = 512.5;
+    r["RS"] = 22.75;
+    return r;
+}
+
+class LaboratoryClientTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string whyNot;
+        server = labtest::PostgresServer::start(PRESS_LABORATORY_SCHEMA,
+                                                {{"press_a", "Пресс А", "a-secret"}, {"press_b", "Пресс Б", "b-secret"}},
+                                                whyNot)
+                     .release();
+        startFailure = whyNot;
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(server, nullptr) << startFailure;
+        std::string whyNot;
+        if (server->paused()) {
+            ASSERT_TRUE(server->resume(whyNot)) << whyNot;
+        }
+        if (!server->running()) {
+            ASSERT_TRUE(server->restart(whyNot)) << whyNot;
+        }
+        ASSERT_FALSE(server->execute("DELETE FROM \"dbTest\"; DELETE FROM \"db12801\";"));
+        char pattern[] = "/tmp/laboratory-client-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+
+    // A station's journal file of its own, its outbox kept.
+    std::unique_ptr<app::JournalDatabase> localJournal(const std::string& station, Journal journal) {
+        const fs::path file = test_support::makeJournal(root / station, journal);
+        auto opened = app::JournalDatabase::open(file, journal);
+        EXPECT_TRUE(opened.database) << opened.opening.reason;
+        if (!opened.database) return nullptr;
+        EXPECT_FALSE(opened.database->keepOutbox());
+        return std::move(opened.database);
+    }
+    fs::path journalFile(const std::string& station, Journal journal) const {
+        return root / station / station::journalFile(journal);
+    }
+    app::LaboratorySettings settingsFor(const std::string& role, const std::string& name) const {
+        return {server->connectionString(role), name, 2000ms};
+    }
+    std::int64_t serverCount(const std::string& where = "true", const char* table = "db12801") {
+        const auto value =
+            server->queryValue("SELECT count(*) FROM \"" + std::string(table) + "\" WHERE " + where);
+        EXPECT_TRUE(value) << server->lastError();
+        return value ? std::stoll(*value) : -1;
+    }
+    static std::int64_t waiting(app::JournalDatabase& journal) {
+        const auto counts = journal.outboxCounts();
+        return counts ? counts->waiting : -1;
+    }
+
+    static labtest::PostgresServer* server;
+    static std::string startFailure;
+    fs::path root;
+};
+
+labtest::PostgresServer* LaboratoryClientTest::server = nullptr;
+std::string LaboratoryClientTest::startFailure;
+
+TEST_F(LaboratoryClientTest, TwoStationsWritingAtOnceLandOnTheServerOnceEach) {
+    constexpr int kEach = 60;
+    auto journalA = localJournal("a", Journal::Gost12801);
+    auto journalB = localJournal("b", Journal::Gost12801);
+    ASSERT_TRUE(journalA && journalB);
+    app::LaboratoryDelivery deliveryA(settingsFor("press_a", "Пресс А"),
+                                      {{Journal::Gost12801, journalFile("a", Journal::Gost12801)}});
+    app::LaboratoryDelivery deliveryB(settingsFor("press_b", "Пресс Б"),
+                                      {{Journal::Gost12801, journalFile("b", Journal::Gost12801)}});
+    const auto write = [](app::JournalDatabase& journal, app::LaboratoryDelivery& delivery, const std::string& tag) {
+        for (int i = 0; i < kEach; ++i) {
+            const auto written = journal.append(asphalt(tag + std::to_string(i)));
+            ASSERT_TRUE(written.key) << written.error;
+            delivery.wake();
+        }
+    };
+    std::thread a([&] { write(*journalA, deliveryA, "a"); });
+    std::thread b([&] { write(*journalB, deliveryB, "b"); });
+    a.join();
+    b.join();
+    ASSERT_TRUE(waitUntil([&] { return waiting(*journalA) == 0 && waiting(*journalB) == 0; }))
+        << station::laboratoryStatusText(deliveryA.status()) << " / " << station::laboratoryStatusText(deliveryB.status());
+    EXPECT_EQ(serverCount(), 2 * kEach);
+    EXPECT_EQ(serverCount("station = 'Пресс А' AND \"TestType\" LIKE 'a%'"), kEach);
+    EXPECT_EQ(serverCount("station = 'Пресс Б' AND \"TestType\" LIKE 'b%'"), kEach);
+    EXPECT_EQ(server->queryValue("SELECT count(DISTINCT (station, \"RecNo\")) FROM db12801"), std::to_string(2 * kEach));
+    EXPECT_EQ(deliveryA.delivered() + deliveryB.delivered(), 2u * kEach);
+    EXPECT_TRUE(waitUntil([&] { return deliveryA.status().link == LaboratoryStatus::Link::Reachable; }));
+}
+
+TEST_F(LaboratoryClientTest, ARecordDeliversEveryFieldAsWritten) {
+    auto journal = localJournal("a", Journal::Gost10180);
+    ASSERT_TRUE(journal);
+    const auto written = journal->append(concrete("O'Brien; \"Б-2\""));
+    ASSERT_TRUE(written.key);
+    app::LaboratoryDelivery delivery(settingsFor("press_a", "Пресс А"),
+                                     {{Journal::Gost10180, journalFile("a", Journal::Gost10180)}});
+    ASSERT_TRUE(waitUntil([&] { return waiting(*journal) == 0; })) << station::laboratoryStatusText(delivery.status());
+    EXPECT_EQ(server->queryValue("SELECT concat_ws('|', station, \"NumIsp\", \"Series\", \"NumSample\", "
+                                 "coalesce(\"BRAK1\"::text, 'NULL'), \"BRAK2\", \"F1\", \"RS\", coalesce(\"F2\"::text, 'NULL')) FROM \"dbTest\""),
+              "Пресс А|" + std::to_string(*written.key) + "|O'Brien; \"Б-2\"|3|NULL|t|512.5|22.75|NULL");
+}
+
+TEST_F(LaboratoryClientTest, ARecordWrittenWhileTheServerIsDownArrivesOnceItIsBack) {
+    auto journal = localJournal("a", Journal::Gost12801);
+    ASSERT_TRUE(journal);
+    app::LaboratoryDelivery delivery(settingsFor("press_a", "Пресс А"),
+                                     {{Journal::Gost12801, journalFile("a", Journal::Gost12801)}});
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(journal->append(asphalt("до " + std::to_string(i))).key);
+    delivery.wake();
+    ASSERT_TRUE(waitUntil([&] { return waiting(*journal) == 0; }));
+
+    std::string whyNot;
+    ASSERT_TRUE(server->stop(whyNot)) << whyNot;
+    // The series goes on: the record is in the local journal at once, and waits.
+    const auto written = journal->append(asphalt("во время остановки"));
+    ASSERT_TRUE(written.key) << written.error;
+    delivery.wake();
+    EXPECT_TRUE(waitUntil([&] {
+        const auto status = delivery.status();
+        return status.link == LaboratoryStatus::Link::Unreachable && status.waiting == 1;
+    })) << station::laboratoryStatusText(delivery.status());
+    EXPECT_EQ(waiting(*journal), 1);
+    EXPECT_TRUE(journal->record(*written.key).has_value());
+
+    ASSERT_TRUE(server->restart(whyNot)) << whyNot;
+    // Retried after the pause; no wake needed.
+    ASSERT_TRUE(waitUntil([&] { return waiting(*journal) == 0; }, 30s)) << station::laboratoryStatusText(delivery.status());
+    EXPECT_EQ(serverCount(), 4);
+    EXPECT_EQ(serverCount("\"TestType\" = 'во время остановки'"), 1);
+    EXPECT_TRUE(waitUntil([&] {
+        const auto status = delivery.status();
+        return status.link == LaboratoryStatus::Link::Reachable && status.waiting == 0;
+    }));
+}
+
+// The server committed a record, then the program was cut off before the record left its
+// outbox: the next delivery sends it again and the server keeps one copy.
+TEST_F(LaboratoryClientTest, ARecordTheServerAlreadyHasIsNotAddedAgain) {
+    auto journal = localJournal("a", Journal::Gost12801);
+    ASSERT_TRUE(journal);
+    const auto written = journal->append(asphalt("повтор"));
+    ASSERT_TRUE(written.key);
+    const auto uid = journal->outboxUid(*written.key);
+    ASSERT_TRUE(uid && station::isRecordUid(*uid));
+    ASSERT_FALSE(server->execute("INSERT INTO db12801 (record_uid, station, \"RecNo\", \"TestType\") VALUES ('" + *uid +
+                                 "', 'Пресс А', " + std::to_string(*written.key) + ", 'повтор')"));
+    app::LaboratoryDelivery delivery(settingsFor("press_a", "Пресс А"),
+                                     {{Journal::Gost12801, journalFile("a", Journal::Gost12801)}});
+    ASSERT_TRUE(waitUntil([&] { return waiting(*journal) == 0; })) << station::laboratoryStatusText(delivery.status());
+    EXPECT_EQ(serverCount(), 1);
+    EXPECT_EQ(serverCount("record_uid = '" + *uid + "'"), 1);
+}
+
+TEST_F(LaboratoryClientTest, AProgramKilledDuringADeliveryDeliversNothingTwice) {
+    constexpr int kRecords = 20000;
+    const fs::path file = test_support::makeJournal(root / "a", Journal::Gost12801);
+    {
+        auto opened = app::JournalDatabase::open(file, Journal::Gost12801);
+        ASSERT_TRUE(opened.database);
+        ASSERT_FALSE(opened.database->keepOutbox());
+    }
+    test_support::fillJournal(file, Journal::Gost12801, kRecords, [](int i) { return asphalt("серия " + std::to_string(i)); });
+    // Every record into the outbox, as appends with the outbox kept put them there.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO laboratory_outbox (record_uid, record_key, queued_at) VALUES (?, ?, 'now')",
+                           -1, &insert, nullptr);
+        for (int key = 1; key <= kRecords; ++key) {
+            const std::string uid = station::newRecordUid();
+            sqlite3_bind_text(insert, 1, uid.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(insert, 2, key);
+            ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const app::LaboratorySettings settings = settingsFor("press_a", "Пресс А");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The program that is killed: it delivers until it is.
+        app::LaboratoryDelivery delivery(settings, {{Journal::Gost12801, file}});
+        for (;;) ::pause();
+    }
+    // Killed in the middle: some records on the server, others still waiting.
+    const bool midway = waitUntil([&] { return serverCount() >= 1000; }, 30s);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(midway);
+    const std::int64_t before = serverCount();
+    auto opened = app::JournalDatabase::open(file, Journal::Gost12801);
+    ASSERT_TRUE(opened.database);
+    const std::int64_t left = waiting(*opened.database);
+    EXPECT_GT(left, 0) << "the whole outbox went before the kill: " << before << " on the server";
+    // Started again: the rest arrives, nothing twice.
+    app::LaboratoryDelivery again(settings, {{Journal::Gost12801, file}});
+    ASSERT_TRUE(waitUntil([&] { return waiting(*opened.database) == 0; }, 60s))
+        << station::laboratoryStatusText(again.status());
+    EXPECT_EQ(serverCount(), kRecords);
+    EXPECT_EQ(server->queryValue("SELECT count(DISTINCT \"RecNo\") FROM db12801"), std::to_string(kRecords));
+}
+
+TEST_F(LaboratoryClientTest, ARecordTheServerRefusesIsShownWithItsReasonAndKept) {
+    auto journal = localJournal("a", Journal::Gost12801);
+    ASSERT_TRUE(journal);
+    ASSERT_TRUE(journal->append(asphalt("чужое имя")).key);
+    // The role of station A under the name of station B.
+    app::LaboratoryDelivery delivery(settingsFor("press_a", "Пресс Б"),
+                                     {{Journal::Gost12801, journalFile("a", Journal::Gost12801)}});
+    ASSERT_TRUE(waitUntil([&] { return delivery.status().refused == 1; })) << station::laboratoryStatusText(delivery.status());
+    const LaboratoryStatus status = delivery.status();
+    EXPECT_EQ(status.link, LaboratoryStatus::Link::Reachable);
+    EXPECT_EQ(status.waiting, 1);
+    EXPECT_NE(status.refusal.find("row-level security"), std::string::npos) << status.refusal;
+    EXPECT_TRUE(station::laboratoryStatusIsWarning(status));
+    EXPECT_NE(station::laboratoryStatusText(status).find("отклонено сервером: 1"), std::string::npos);
+    EXPECT_EQ(waiting(*journal), 1);
+    EXPECT_EQ(serverCount(), 0);
+}
+
+TEST_F(LaboratoryClientTest, AnUnreachableServerIsNamedAndTheLocalJournalWorksOn) {
+    const fs::path wrongPasswords = root / "wrong-pgpass";
+    {
+        std::ofstream out(wrongPasswords);
+        out << "*:*:*:press_a:not-the-password\n";
+    }
+    fs::permissions(wrongPasswords, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string right = server->connectionString("press_a");
+    struct Case {
+        const char* what;
+        std::string connection;
+        bool pause;
+        const char* reason;  // a part of the status's reason
+    };
+    const std::vector<Case> cases = {
+        {"wrong host", "host=" + (root / "no-server").string() + " dbname=laboratory user=press_a", false,
+         "No such file"},
+        {"wrong database", right + " dbname=no_such_journal", false, "does not exist"},
+        {"wrong password", right + " passfile='" + wrongPasswords.string() + "'", false, "password authentication failed"},
+        {"server that does not answer", right, true, "сервер не ответил вовремя"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string whyNot;
+        if (c.pause) {
+            ASSERT_TRUE(server->pause(whyNot)) << whyNot;
+        }
+        auto journal = localJournal(c.what, Journal::Gost12801);
+        ASSERT_TRUE(journal);
+        app::LaboratoryDelivery delivery({c.connection, "Пресс А", 1000ms},
+                                         {{Journal::Gost12801, journalFile(c.what, Journal::Gost12801)}});
+        const auto written = journal->append(asphalt("локально"));
+        EXPECT_TRUE(written.key) << written.error;
+        delivery.wake();
+        EXPECT_TRUE(waitUntil([&] {
+            const auto status = delivery.status();
+            return status.link == LaboratoryStatus::Link::Unreachable && status.waiting == 1;
+        })) << station::laboratoryStatusText(delivery.status());
+        const LaboratoryStatus status = delivery.status();
+        EXPECT_NE(status.reason.find(c.reason), std::string::npos) << status.reason;
+        EXPECT_NE(station::laboratoryStatusText(status).find("нет связи"), std::string::npos);
+        EXPECT_EQ(journal->record(*written.key).value_or(station::JournalRecord{})["TestType"],
+                  station::FieldValue(std::string("локально")));
+        if (c.pause) {
+            ASSERT_TRUE(server->resume(whyNot)) << whyNot;
+        }
+    }
+}
+
+TEST(LaboratorySettings, AConnectionStringIsParsedByTheClientLibraryAndHoldsNoPassword) {
+    EXPECT_FALSE(app::connectionStringProblem("host=lab.example port=5432 dbname=laboratory user=press2 sslmode=require"));
+    EXPECT_FALSE(app::connectionStringProblem("postgresql://press2@lab.example/laboratory?application_name=press"));
+    const auto unparsed = app::connectionStringProblem("host=lab.example dbname='laboratory");
+    ASSERT_TRUE(unparsed);
+    EXPECT_NE(unparsed->find("строка подключения не разобрана"), std::string::npos) << *unparsed;
+    for (const char* withPassword : {"host=lab.example password=secret", "postgresql://press2:secret@lab.example/lab"}) {
+        const auto problem = app::connectionStringProblem(withPassword);
+        ASSERT_TRUE(problem) << withPassword;
+        EXPECT_NE(problem->find("пароль"), std::string::npos) << *problem;
+    }
+}
+
+class LaboratoryViewTest : public LaboratoryClientTest {
+protected:
+    // Records of both stations on the server, written as deliveries write them.
+    void putOnServer(const std::string& role, const std::string& station, const std::vector<station::JournalRecord>& records) {
+        std::atomic<bool> stop{false};
+        app::PgSession session(stop);
+        ASSERT_FALSE(session.connect(server->connectionString(role), 5s));
+        for (const auto& record : records) {
+            const auto result = session.exec(app::laboratoryInsertStatement(record.journal, 1),
+                                             app::laboratoryInsertValues(station::newRecordUid(), station, record), 5s);
+            ASSERT_TRUE(result.ok) << result.error;
+        }
+    }
+    // The model's records after it has read what the view asks for.
+    std::vector<std::string> shown(app::LaboratoryModel& model, const char* field) {
+        EXPECT_TRUE(waitUntil([&] { return !model.loading(); }));
+        while (model.canFetchMore({})) {
+            model.fetchMore({});
+            EXPECT_TRUE(waitUntil([&] { return !model.loading(); }));
+        }
+        std::vector<std::string> texts;
+        const auto index = station::journalFieldIndex(model.journal(), field);
+        for (int row = 0; row < model.rowCount(); ++row) {
+            model.setCursorRow(row);
+            const auto record = model.currentRecord();
+            texts.push_back(record && index ? station::textOf(record->values[*index]) : "?");
+        }
+        return texts;
+    }
+};
+
+TEST_F(LaboratoryViewTest, TheFilterMatchesItsTextLiterally) {
+    std::vector<station::JournalRecord> records;
+    for (const char* type : {"O'Brien", "50%_шт", "5012", "Сжатие", "Сж%", "_x", "%"}) records.push_back(asphalt(type));
+    putOnServer("press_a", "Пресс А", records);
+    app::LaboratoryReader reader(server->connectionString("press_b"), 2000ms);
+    app::LaboratoryModel model(Journal::Gost12801, {{"TestType", QStringLiteral("Вид"), 100, Qt::AlignLeft}});
+    model.setReader(&reader);
+    EXPECT_EQ(shown(model, "TestType").size(), records.size());
+    using Texts = std::vector<std::string>;
+    const std::vector<std::pair<std::string, Texts>> cases = {
+        {"O'", {"O'Brien"}},           {"50%", {"50%_шт"}}, {"5", {"5012", "50%_шт"}},
+        {"Сж", {"Сж%", "Сжатие"}},     {"Сж%", {"Сж%"}},    {"_", {"_x"}},
+        {"%", {"%"}},                  {"сж", {}},          {"O'Brien'", {}},
+    };
+    for (const auto& [prefix, expected] : cases) {
+        SCOPED_TRACE(prefix);
+        model.setFilter({{"TestType", prefix}});
+        EXPECT_EQ(shown(model, "TestType"), expected);  // the newest first
+    }
+    // Two conditions at once, and the station's name in the first column.
+    model.setFilter({{"TestType", "5"}, {"Date", "12.03"}});
+    EXPECT_EQ(shown(model, "TestType").size(), 2u);
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole).toString(), QStringLiteral("Пресс А"));
+    EXPECT_TRUE(model.lastError().isEmpty()) << model.lastError().toStdString();
+}
+
+TEST_F(LaboratoryViewTest, TheViewReadsPageByPageTheNewestFirst) {
+    std::vector<station::JournalRecord> records;
+    for (int i = 0; i < 150; ++i) records.push_back(asphalt("вид " + std::to_string(i)));
+    putOnServer("press_b", "Пресс Б", records);
+    app::LaboratoryReader reader(server->connectionString("press_a"), 2000ms);
+    app::LaboratoryModel model(Journal::Gost12801, {{"TestType", QStringLiteral("Вид"), 100, Qt::AlignLeft}});
+    model.setReader(&reader);
+    ASSERT_TRUE(waitUntil([&] { return !model.loading(); }));
+    EXPECT_EQ(model.rowCount(), app::LaboratoryModel::kPageRows);
+    EXPECT_EQ(model.cursorRow(), 0);
+    EXPECT_EQ(model.currentRecord().value_or(station::JournalRecord{})["TestType"], station::FieldValue(std::string("вид 149")));
+    const auto all = shown(model, "TestType");
+    ASSERT_EQ(all.size(), 150u);
+    EXPECT_EQ(all.back(), "вид 0");
+}
+
+TEST_F(LaboratoryViewTest, ADeleteFollowsTheServersRules) {
+    putOnServer("press_a", "Пресс А", {asphalt("своя")});
+    putOnServer("press_b", "Пресс Б", {asphalt("чужая")});
+    app::LaboratoryReader reader(server->connectionString("press_a"), 2000ms);
+    app::LaboratoryModel model(Journal::Gost12801, {{"TestType", QStringLiteral("Вид"), 100, Qt::AlignLeft}});
+    model.setReader(&reader);
+    ASSERT_EQ(shown(model, "TestType"), (std::vector<std::string>{"чужая", "своя"}));
+    model.setCursorRow(0);
+    const auto other = model.currentRecord();
+    ASSERT_TRUE(other);
+    const auto refusal = model.remove(other->key);
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("станция удаляет только свои записи"), std::string::npos) << *refusal;
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(serverCount(), 2);
+
+    model.setCursorRow(1);
+    const auto own = model.currentRecord();
+    ASSERT_TRUE(own);
+    EXPECT_FALSE(model.remove(own->key));
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(serverCount(), 1);
+    EXPECT_EQ(serverCount("\"TestType\" = 'чужая'"), 1);
+}
+
+TEST_F(LaboratoryViewTest, AServerThatStoppedIsNamedInTheView) {
+    app::LaboratoryReader reader(server->connectionString("press_a"), 1000ms);
+    app::LaboratoryModel model(Journal::Gost12801, {{"TestType", QStringLiteral("Вид"), 100, Qt::AlignLeft}});
+    std::string whyNot;
+    ASSERT_TRUE(server->stop(whyNot)) << whyNot;
+    model.setReader(&reader);
+    ASSERT_TRUE(waitUntil([&] { return !model.loading(); }));
+    EXPECT_FALSE(model.lastError().isEmpty());
+    EXPECT_EQ(model.rowCount(), 0);
+    const auto refusal = model.remove(1);
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("сервер отказал"), std::string::npos) << *refusal;
+}
+
+TEST_F(LaboratoryViewTest, ALaboratoryRecordReadsBackFieldForField) {
+    station::JournalRecord record = asphalt("п.13 Сжатие");
+    record["TestTypeNum"] = std::int64_t{0};
+    putOnServer("press_b", "Пресс Б", {record});
+    app::LaboratoryReader reader(server->connectionString("press_a"), 2000ms);
+    app::LaboratoryModel model(Journal::Gost12801, {{"TestType", QStringLiteral("Вид"), 100, Qt::AlignLeft}});
+    model.setReader(&reader);
+    ASSERT_EQ(shown(model, "TestType").size(), 1u);
+    model.setCursorRow(0);
+    const auto fromServer = model.currentRecord();
+    ASSERT_TRUE(fromServer);
+    // The record reads back as the station wrote it, field for field.
+    station::JournalRecord expected = record;
+    expected.key = fromServer->key;
+    EXPECT_EQ(*fromServer, expected);
+}
+
+}  // namespace
