@@ -1,0 +1,199 @@
+// The window with a laboratory server named in its settings file: the delivery's state in
+// the status bar, the choice between this station's journal and the laboratory's, the
+// filter, the protocol and the delete on a laboratory record; and settings it cannot use.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "journal_files.h"
+#include "laboratory_delivery_worker.h"
+#include "modal_answerer.h"
+#include "pg_session.h"
+#include "poppler.h"
+#include "postgres_server.h"
+#include "program_folder.h"
+#include "records/laboratory_delivery.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using station::Journal;
+using namespace test_support;
+
+template <typename Condition>
+bool waitUntil(Condition condition, std::chrono::milliseconds longest = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + longest;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+class LaboratoryWindowTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string whyNot;
+        server = labtest::PostgresServer::start(PRESS_LABORATORY_SCHEMA,
+                                                {{"press_a", "Пресс А", "a-secret"}, {"press_b", "Пресс Б", "b-secret"}},
+                                                whyNot)
+                     .release();
+        startFailure = whyNot;
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(server, nullptr) << startFailure;
+        ASSERT_FALSE(server->execute("DELETE FROM \"dbTest\"; DELETE FROM \"db12801\";"));
+        ASSERT_TRUE(folder.isValid());
+    }
+    void start(const std::string& laboratory) {
+        const QByteArray config = "LINK_PORT=COM1\r\nCOM1_DEVICE=/dev/no-such-press-line\r\n[LABORATORY]\r\n" +
+                                  QByteArray::fromStdString(laboratory);
+        ASSERT_TRUE(prepareProgramFolder(folder, config));
+        form = startWindowWithTimersHeld(folder);
+    }
+    template <typename T>
+    T* widget(const char* name) {
+        T* w = form->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    std::int64_t serverCount() {
+        const auto value = server->queryValue("SELECT count(*) FROM db12801");
+        return value ? std::stoll(*value) : -1;
+    }
+
+    static labtest::PostgresServer* server;
+    static std::string startFailure;
+    QTemporaryDir folder;
+    ModalAnswerer modals;
+    std::unique_ptr<app::TMainForm> form;
+};
+
+labtest::PostgresServer* LaboratoryWindowTest::server = nullptr;
+std::string LaboratoryWindowTest::startFailure;
+
+TEST_F(LaboratoryWindowTest, TheLaboratorysRecordsAreDeliveredShownFilteredPrintedAndDeletedByTheServersRules) {
+    // A record of the other station, already on the server.
+    {
+        std::atomic<bool> stop{false};
+        app::PgSession session(stop);
+        ASSERT_FALSE(session.connect(server->connectionString("press_b"), 5s));
+        const auto record = asphaltSet("11.12.2026", "п.15 Изгиб", "01.12.2026", "км 9");
+        ASSERT_TRUE(session
+                        .exec(app::laboratoryInsertStatement(Journal::Gost12801, 1),
+                              app::laboratoryInsertValues(station::newRecordUid(), "Пресс Б", record), 5s)
+                        .ok);
+    }
+    start("CONNECTION=" + server->connectionString("press_a") + "\r\nSTATION=Пресс А\r\n");
+    for (const QString& text : modals.texts) {
+        EXPECT_FALSE(text.contains(QStringLiteral("Лаборатор"))) << text.toStdString();
+    }
+    auto* status = widget<QLabel>("stBarLaboratory");
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->isVisibleTo(form.get()));
+    EXPECT_TRUE(waitUntil([&] { return status->text().contains(QStringLiteral("на связи")); }))
+        << status->text().toStdString();
+    auto* laboratory = widget<QRadioButton>("dbg12801Laboratory");
+    ASSERT_TRUE(laboratory);
+    QWidget* pane = laboratory->parentWidget()->parentWidget();
+    EXPECT_TRUE(laboratory->isVisibleTo(pane));
+
+    // A record written here goes into this station's journal and on to the server.
+    const auto written =
+        form->platform().appendJournalRecord(Journal::Gost12801, asphaltSet("13.12.2026", "п.13 Сжатие", "01.12.2026", "км 7"));
+    ASSERT_TRUE(written.key) << written.error;
+    EXPECT_TRUE(waitUntil([&] { return serverCount() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return status->text().contains(QStringLiteral("ждут отправки: 0")); }))
+        << status->text().toStdString();
+
+    laboratory->click();
+    auto* grid = widget<QTableView>("dbg12801Lab");
+    ASSERT_TRUE(grid);
+    EXPECT_TRUE(grid->isVisibleTo(pane));
+    ASSERT_TRUE(waitUntil([&] { return grid->model()->rowCount() == 2; }));
+    const auto cell = [&](int row, int column) { return grid->model()->index(row, column).data().toString(); };
+    EXPECT_EQ(cell(0, 0), QStringLiteral("Пресс А"));  // the newest first
+    EXPECT_EQ(cell(1, 0), QStringLiteral("Пресс Б"));
+
+    // The GOST 12801 filter narrows the laboratory's view too.
+    auto* type = widget<QLineEdit>("edType");
+    type->selectAll();
+    for (const QChar ch : QStringLiteral("п.15")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(type, &press);
+    }
+    ASSERT_TRUE(waitUntil([&] { return grid->model()->rowCount() == 1 && cell(0, 0) == QStringLiteral("Пресс Б"); }));
+
+    // The protocol of a laboratory record.
+    const QString pdf = folder.filePath(QStringLiteral("lab-protocol.pdf"));
+    form->platform().setProtocolPdfForTests(pdf);
+    widget<QAbstractButton>("btPrint12801")->click();
+    const QString text = pdfLayoutText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("вид испытания п.15 Изгиб"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Протокол проведения испытания от 11.12.2026"))) << text.toStdString();
+
+    // Another station's record: the server deletes nothing, and the operator is told so.
+    modals.texts.clear();
+    widget<QAbstractButton>("BitBtn2")->click();
+    ASSERT_TRUE(waitUntil([&] { return modals.texts.size() >= 2; }));
+    EXPECT_TRUE(modals.texts.back().contains(QStringLiteral("станция удаляет только свои записи")))
+        << modals.texts.back().toStdString();
+    EXPECT_EQ(serverCount(), 2);
+
+    // Back to this station's journal: its own record, under the cursor.
+    widget<QRadioButton>("dbg12801Station")->click();
+    EXPECT_TRUE(widget<QTableView>("dbg12801")->isVisibleTo(pane));
+    EXPECT_FALSE(grid->isVisibleTo(pane));
+    type->selectAll();
+    QTest::keyClick(type, Qt::Key_Backspace);
+    EXPECT_EQ(form->platform().currentJournalRecord(Journal::Gost12801).value_or(station::JournalRecord{}).key,
+              *written.key);
+}
+
+TEST_F(LaboratoryWindowTest, SettingsThatCannotBeUsedAreNamedOnceAndTheStationWorksOn) {
+    struct Case {
+        const char* what;
+        std::string laboratory;
+        const char* named;
+    };
+    const std::vector<Case> cases = {
+        {"a password", "CONNECTION=host=lab.example user=press2 password=secret\r\nSTATION=Пресс 2\r\n", "пароль"},
+        {"no station name", "CONNECTION=host=lab.example user=press2\r\n", "STATION"},
+        {"an unparsable string", "CONNECTION=host='lab.example\r\nSTATION=Пресс 2\r\n", "не разобрана"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form.reset();
+        modals.texts.clear();
+        start(c.laboratory);
+        std::vector<QString> named;
+        for (const QString& text : modals.texts) {
+            if (text.contains(QStringLiteral("Лабораторный журнал на сервере не подключён"))) named.push_back(text);
+        }
+        ASSERT_EQ(named.size(), 1u);
+        EXPECT_TRUE(named[0].contains(QString::fromUtf8(c.named))) << named[0].toStdString();
+        EXPECT_FALSE(widget<QLabel>("stBarLaboratory")->isVisibleTo(form.get()));
+        auto* laboratory = widget<QRadioButton>("dbg12801Laboratory");
+        EXPECT_FALSE(laboratory->isVisibleTo(laboratory->parentWidget()->parentWidget()));
+        EXPECT_TRUE(form->platform()
+                        .appendJournalRecord(Journal::Gost12801, asphaltSet("13.12.2026", "локально", "01.12.2026"))
+                        .key);
+    }
+}
+
+}  // namespace
