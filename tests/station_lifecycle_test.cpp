@@ -510,3 +510,57 @@ TEST_F(Lifecycle, ClosingWhileThePressWorksReturnsItBeforeTheExchangeStops) {
         }
     }
 }
+
+TEST_F(Lifecycle, ALaboratoryNamedInTheSettingsIsConnectedAtStartAndKeptInTheFile) {
+    struct Case {
+        const char* what;
+        std::string section;  // as the file has it, Windows-1251
+        std::optional<std::string> problem;  // what the platform answers
+        bool connected;
+        const char* named;  // a part of the one warning; nothing: no warning
+    };
+    const std::string connection = "host=lab.example dbname=laboratory user=press2 sslmode=require";
+    const std::vector<Case> cases = {
+        {"no section", "", std::nullopt, false, nullptr},
+        {"server and station", "[LABORATORY]\r\nCONNECTION=" + connection + "\r\nSTATION=" + utf8ToCp1251("Пресс 2") + "\r\n",
+         std::nullopt, true, nullptr},
+        {"no station name", "[LABORATORY]\r\nCONNECTION=" + connection + "\r\nSTATION= \r\n", std::nullopt, false,
+         "не указано имя станции (STATION)"},
+        {"settings the platform cannot use",
+         "[LABORATORY]\r\nCONNECTION=" + connection + "\r\nSTATION=" + utf8ToCp1251("Пресс 2") + "\r\n",
+         std::string("строка подключения не разобрана"), true, "строка подключения не разобрана"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingPlatform recording;
+        recording.setProgramFolder(folder_);
+        recording.setLaboratoryProblem(c.problem);
+        Station running{recording};
+        std::error_code ec;
+        fs::remove(settingsPath(), ec);
+        ASSERT_TRUE(SettingsFile(folder_).save(Settings{}).ok);
+        fs::permissions(settingsPath(), fs::perms::owner_write, fs::perm_options::add);
+        writeSettingsFile(settingsFileContent() + c.section);
+        startStation(running);
+        EXPECT_EQ(recording.laboratory().has_value(), c.connected);
+        if (c.connected) {
+            EXPECT_EQ(recording.laboratory()->first, connection);
+            EXPECT_EQ(recording.laboratory()->second, "Пресс 2");
+        }
+        std::vector<std::string> laboratoryWarnings;
+        for (const std::string& warning : recording.warnings()) {
+            if (warning.find("Лабораторный журнал") != std::string::npos) laboratoryWarnings.push_back(warning);
+        }
+        if (c.named == nullptr) {
+            EXPECT_TRUE(laboratoryWarnings.empty());
+        } else {
+            ASSERT_EQ(laboratoryWarnings.size(), 1u);
+            EXPECT_NE(laboratoryWarnings[0].find(c.named), std::string::npos) << laboratoryWarnings[0];
+            EXPECT_NE(laboratoryWarnings[0].find("Журналы станции ведутся как обычно"), std::string::npos);
+        }
+        closeStation(running);
+        EXPECT_FALSE(recording.laboratory().has_value());
+        // The section is the laboratory's, set by hand: every save keeps it as written.
+        EXPECT_NE(settingsFileContent().find(c.section), std::string::npos);
+    }
+}
