@@ -3,11 +3,14 @@
 // Prints the median and the 99th percentile of the interval between requests as the
 // simulator received them.
 //
-//   exchange_period [exchanges] [--redraw]
+//   exchange_period [exchanges] [--redraw | --slow-laboratory]
 //
 // exchanges defaults to 2000. With --redraw a point is added to the chart every 100 ms, so
 // the full chart is redrawn ten times a second besides the display ticks (a harder load
-// than a real run, whose recording stops once the series hold 32 767 points).
+// than a real run, whose recording stops once the series hold 32 767 points). With
+// --slow-laboratory the settings name a laboratory server that takes connections and never
+// answers: a record is written every two seconds, so the delivery keeps trying, and the
+// laboratory view is shown, so its reads keep waiting too.
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -26,7 +29,13 @@
 #include <memory>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "chart_view.h"
+#include "journal_files.h"
 #include "main_form.h"
 #include "modal_answerer.h"
 
@@ -54,6 +63,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     const int exchanges = argc > 1 ? std::max(100, std::atoi(argv[1])) : 2000;
     const bool redrawing = argc > 2 && std::strcmp(argv[2], "--redraw") == 0;
+    const bool slowLaboratory = argc > 2 && std::strcmp(argv[2], "--slow-laboratory") == 0;
 
     QProcess sim;
     sim.setProgram(QStringLiteral(PRESS_PROGRAM_DIR "/press-sim"));
@@ -67,10 +77,30 @@ int main(int argc, char** argv) {
 
     test_support::ModalAnswerer modals;
     QTemporaryDir folder;
+    // A server that takes connections (the kernel completes them) and never answers.
+    const int silentServer = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (silentServer < 0 || ::bind(silentServer, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(silentServer, 64) != 0 ||
+        ::getsockname(silentServer, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        std::fprintf(stderr, "no listening socket\n");
+        return 1;
+    }
     {
         QFile ini(folder.filePath(QStringLiteral("TarvikVerez.ini")));
         if (!ini.open(QIODevice::WriteOnly)) return 1;
         ini.write("[CONFIG]\r\nLINK_PORT=COM1\r\nCOM1_DEVICE=" + device + "\r\n");
+        if (slowLaboratory) {
+            ini.write("[LABORATORY]\r\nCONNECTION=host=127.0.0.1 port=" + QByteArray::number(ntohs(address.sin_port)) +
+                      " dbname=laboratory user=press1\r\nSTATION=Bench\r\n");
+            const std::filesystem::path root(folder.path().toStdString());
+            for (const auto journal : {station::Journal::Gost10180, station::Journal::Gost12801}) {
+                test_support::makeJournal(root, journal);
+            }
+        }
     }
     auto form = std::make_unique<app::TMainForm>(folder.path());
     form->resize(1280, 800);
@@ -97,6 +127,18 @@ int main(int argc, char** argv) {
     });
     if (redrawing) {
         redraw.start(100);
+    }
+    QTimer writing;
+    int written = 0;
+    QObject::connect(&writing, &QTimer::timeout, [&] {
+        station::JournalRecord record = station::JournalRecord::blank(station::Journal::Gost12801);
+        record["Date"] = std::string("13.12.2026");
+        record["TestType"] = "запись " + std::to_string(++written);
+        form->platform().appendJournalRecord(station::Journal::Gost12801, record);
+        form->platform().showLaboratory(station::Journal::Gost12801, true);
+    });
+    if (slowLaboratory) {
+        writing.start(2000);
     }
 
     // The requests as the simulator reports them, read as they arrive; the main thread is
@@ -143,8 +185,11 @@ int main(int argc, char** argv) {
     probing = false;
     probe.join();
     redraw.stop();
+    writing.stop();
+    const auto laboratory = form->platform().laboratoryStatus();
     form->close();
     form.reset();
+    ::close(silentServer);
     sim.write("quit\n");
     sim.waitForFinished(2000);
 
@@ -162,6 +207,10 @@ int main(int argc, char** argv) {
                 lateMs(0.5), lateMs(0.99), lateMs(0.999), lateMs(1.0), stolen);
     std::printf("exchanges: %zu   chart: 3 x %d points%s\n", gaps.size(), next,
                 redrawing ? ", one point added and redrawn every 100 ms" : "");
+    if (slowLaboratory) {
+        std::printf("laboratory server that never answers: %d records written meanwhile; %s\n", written,
+                    laboratory ? station::laboratoryStatusText(*laboratory).c_str() : "not connected");
+    }
     std::printf("interval between requests, ms: median %lld   p90 %lld   p99 %lld   min %lld   max %lld\n", at(0.5),
                 at(0.9), at(0.99), gaps.front(), gaps.back());
     return 0;

@@ -18,6 +18,7 @@
 #include "journal_files.h"
 #include "laboratory_delivery_worker.h"
 #include "laboratory_model.h"
+#include "outbox_fill.h"
 #include "pg_session.h"
 #include "postgres_server.h"
 #include "records/laboratory_delivery.h"
@@ -231,32 +232,8 @@ TEST_F(LaboratoryClientTest, ARecordTheServerAlreadyHasIsNotAddedAgain) {
 
 TEST_F(LaboratoryClientTest, AProgramKilledDuringADeliveryDeliversNothingTwice) {
     constexpr int kRecords = 20000;
-    const fs::path file = test_support::makeJournal(root / "a", Journal::Gost12801);
-    {
-        auto opened = app::JournalDatabase::open(file, Journal::Gost12801);
-        ASSERT_TRUE(opened.database);
-        ASSERT_FALSE(opened.database->keepOutbox());
-    }
-    test_support::fillJournal(file, Journal::Gost12801, kRecords, [](int i) { return asphalt("серия " + std::to_string(i)); });
-    // Every record into the outbox, as appends with the outbox kept put them there.
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO laboratory_outbox (record_uid, record_key, queued_at) VALUES (?, ?, 'now')",
-                           -1, &insert, nullptr);
-        for (int key = 1; key <= kRecords; ++key) {
-            const std::string uid = station::newRecordUid();
-            sqlite3_bind_text(insert, 1, uid.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(insert, 2, key);
-            ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-        ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    }
+    const fs::path file = test_support::journalWithWaitingRecords(
+        root / "a", Journal::Gost12801, kRecords, [](int i) { return asphalt("серия " + std::to_string(i)); });
     const app::LaboratorySettings settings = settingsFor("press_a", "Пресс А");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
