@@ -100,7 +100,8 @@ public:
     }
 
 private:
-    static constexpr std::chrono::milliseconds kIdle{30000};
+    // How often an idle worker checks that the server is still there, for the status bar.
+    static constexpr std::chrono::milliseconds kIdle{5000};
     enum class Outcome { Done, SomeRefused, Lost };
 
     void sleep(std::chrono::milliseconds pause) {

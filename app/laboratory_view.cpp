@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace app {
 
@@ -57,12 +58,15 @@ JournalPane::JournalPane(const QString& name, JournalModel& local, LaboratoryMod
     auto* group = new QButtonGroup(sourceRow_);
     group->addButton(thisStation_);
     group->addButton(wholeLaboratory_);
-    state_ = new QLabel(sourceRow_);
+    state_ = new QLabel(this);
     state_->setObjectName(name + QStringLiteral("LabState"));
+    // The line takes the room the grid gives it and never widens the pane.
+    state_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(thisStation_);
     row->addWidget(wholeLaboratory_);
-    row->addWidget(state_, 1);
+    row->addStretch(1);
     column->addWidget(sourceRow_);
+    column->addWidget(state_);
 
     grids_ = new QStackedWidget(this);
     localView_ = new JournalView(name, local, grids_);
@@ -74,10 +78,12 @@ JournalPane::JournalPane(const QString& name, JournalModel& local, LaboratoryMod
     connect(wholeLaboratory_, &QRadioButton::toggled, this, [choose](bool on) { choose(on); });
     connect(&laboratory_, &LaboratoryModel::stateChanged, this, &JournalPane::showState);
     sourceRow_->setVisible(false);
+    state_->setVisible(false);
 }
 
 void JournalPane::showSource(bool laboratoryAvailable, bool laboratoryShown) {
     sourceRow_->setVisible(laboratoryAvailable);
+    state_->setVisible(laboratoryAvailable);
     const bool shown = laboratoryAvailable && laboratoryShown;
     QSignalBlocker blockStation(thisStation_);
     QSignalBlocker blockLaboratory(wholeLaboratory_);
@@ -91,18 +97,29 @@ void JournalPane::setContextMenu(QMenu* menu) {
     laboratoryView_->setContextMenu(menu);
 }
 
+void JournalPane::setDeliveryWarning(const QString& text) {
+    deliveryWarning_ = text;
+    showState();
+}
+
 void JournalPane::showState() {
     QString text;
-    if (grids_->currentWidget() == laboratoryView_) {
-        if (!laboratory_.lastError().isEmpty()) {
-            text = QStringLiteral("Сервер: ") + laboratory_.lastError();
-        } else if (laboratory_.loading()) {
-            text = QStringLiteral("чтение с сервера…");
-        }
+    bool warning = false;
+    if (grids_->currentWidget() == laboratoryView_ && !laboratory_.lastError().isEmpty()) {
+        text = QStringLiteral("Сервер: ") + laboratory_.lastError();
+        warning = true;
+    } else if (!deliveryWarning_.isEmpty()) {
+        text = deliveryWarning_;
+        warning = true;
+    } else if (grids_->currentWidget() == laboratoryView_ && laboratory_.loading()) {
+        text = QStringLiteral("чтение с сервера…");
     }
-    state_->setText(text);
+    // A long reason is cut at the grid's width; the whole text is the tool tip.
+    state_->setText(state_->fontMetrics().elidedText(text, Qt::ElideRight, std::max(60, state_->width())));
     state_->setToolTip(text);
-    state_->setStyleSheet(laboratory_.lastError().isEmpty() ? QString() : QStringLiteral("color: #b00000"));
+    QPalette colours = palette();
+    if (warning) colours.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
+    state_->setPalette(colours);
 }
 
 }  // namespace app

@@ -48,6 +48,9 @@ public:
     // Shows the choice when a laboratory is connected, and the grid chosen.
     void showSource(bool laboratoryAvailable, bool laboratoryShown);
     void setContextMenu(QMenu* menu);
+    // The delivery's trouble (a lost link, a refused record), shown whichever grid is chosen;
+    // empty when there is none.
+    void setDeliveryWarning(const QString& text);
 
 private:
     void showState();
@@ -59,6 +62,7 @@ private:
     QRadioButton* thisStation_;
     QRadioButton* wholeLaboratory_;
     QLabel* state_;
+    QString deliveryWarning_;
     QStackedWidget* grids_;
 };
 

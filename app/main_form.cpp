@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QPalette>
+#include <QStatusBar>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
@@ -107,7 +109,10 @@ TMainForm::TMainForm(const QString& programDir, QWidget* parent)
     platform_.setLaboratoryObserver([this] { showLaboratoryState(); });
     laboratoryTimer_ = new QTimer(this);
     laboratoryTimer_->setInterval(500);
-    connect(laboratoryTimer_, &QTimer::timeout, this, &TMainForm::showLaboratoryState);
+    connect(laboratoryTimer_, &QTimer::timeout, this, [this] {
+        platform_.refreshLaboratoryViews();
+        showLaboratoryState();
+    });
     station::startStation(station_);
     // The notes window comes right after the main window, hidden, over its top-left corner.
     notesForm_ = std::make_unique<TnoteForm>(station_);
@@ -134,6 +139,7 @@ void TMainForm::showLaboratoryState() {
     const auto status = platform_.laboratoryStatus();
     for (JournalPane* pane : journalPanes_) {
         pane->showSource(status.has_value(), platform_.showingLaboratory(pane->journal()));
+        if (!status) pane->setDeliveryWarning({});
     }
     if (laboratoryPanel_ == nullptr) return;
     laboratoryPanel_->setVisible(status.has_value());
@@ -143,11 +149,15 @@ void TMainForm::showLaboratoryState() {
     }
     if (!laboratoryTimer_->isActive()) laboratoryTimer_->start();
     const QString text = QString::fromStdString(station::laboratoryStatusText(*status));
+    const bool warning = station::laboratoryStatusIsWarning(*status);
     if (laboratoryPanel_->toolTip() != text) {
-        laboratoryPanel_->setText(text);
+        laboratoryPanel_->setText(QString::fromStdString(station::laboratoryStatusPanelText(*status)));
         laboratoryPanel_->setToolTip(text);
-        laboratoryPanel_->setStyleSheet(station::laboratoryStatusIsWarning(*status) ? QStringLiteral("color: #b00000")
-                                                                                   : QString());
+        QPalette colours = statusBar()->palette();
+        if (warning) colours.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
+        laboratoryPanel_->setPalette(colours);
+        // A link lost or a record refused stands, with its reason, above the journal grids.
+        for (JournalPane* pane : journalPanes_) pane->setDeliveryWarning(warning ? text : QString());
     }
 }
 

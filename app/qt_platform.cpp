@@ -269,6 +269,18 @@ bool QtPlatform::showingLaboratory(Journal journal) const {
     return showingLaboratory_[journal == Journal::Gost10180 ? 0 : 1];
 }
 
+void QtPlatform::refreshLaboratoryViews() {
+    if (!delivery_) return;
+    const std::uint64_t delivered = delivery_->delivered();
+    const bool reachable = delivery_->status().link == station::LaboratoryStatus::Link::Reachable;
+    for (std::size_t i = 0; i < laboratories_.size(); ++i) {
+        LaboratoryModel& model = *laboratories_[i];
+        if (!showingLaboratory_[i] || model.loading()) continue;
+        if (delivered != deliveredSeen_ || (reachable && !model.lastError().isEmpty())) model.refresh();
+    }
+    deliveredSeen_ = delivered;
+}
+
 std::optional<station::LaboratoryStatus> QtPlatform::laboratoryStatus() const {
     if (!delivery_) return std::nullopt;
     return delivery_->status();

@@ -95,6 +95,9 @@ public:
     bool laboratoryConnected() const { return delivery_ != nullptr; }
     // The delivery's state while a laboratory is connected.
     std::optional<station::LaboratoryStatus> laboratoryStatus() const;
+    // Reads a shown laboratory view anew when this station's records have arrived there
+    // since, or when its last read failed and the server is reachable again.
+    void refreshLaboratoryViews();
     // Called when the laboratory is connected or disconnected, or a view's choice changes.
     void setLaboratoryObserver(std::function<void()> observer) { laboratoryObserver_ = std::move(observer); }
     // Tests: with a path set, a protocol goes straight into that PDF file instead of the
@@ -159,6 +162,7 @@ private:
     std::array<std::unique_ptr<LaboratoryModel>, 2> laboratories_;
     std::array<bool, 2> showingLaboratory_{};
     std::function<void()> laboratoryObserver_;
+    std::uint64_t deliveredSeen_ = 0;
     // Destroyed before the models they answer to.
     std::unique_ptr<LaboratoryReader> laboratoryReader_;
     std::unique_ptr<LaboratoryDelivery> delivery_;

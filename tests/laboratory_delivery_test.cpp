@@ -44,19 +44,23 @@ TEST(LaboratoryDelivery, TheStatusTextSaysWhatTheOperatorMustKnow) {
     const struct {
         LaboratoryStatus status;
         const char* text;
+        const char* panel;
         bool warning;
     } cases[] = {
-        {{Link::Off, {}, 0, 0, {}}, "Лаборатория: не подключена", false},
-        {{Link::Connecting, {}, 2, 0, {}}, "Лаборатория: подключение, ждут отправки: 2", false},
-        {{Link::Reachable, {}, 0, 0, {}}, "Лаборатория: на связи, ждут отправки: 0", false},
+        {{Link::Off, {}, 0, 0, {}}, "Лаборатория: не подключена", "Лаборатория: не подключена", false},
+        {{Link::Connecting, {}, 2, 0, {}}, "Лаборатория: подключение, ждут отправки: 2",
+         "Лаборатория: подключение, ждут 2", false},
+        {{Link::Reachable, {}, 0, 0, {}}, "Лаборатория: на связи, ждут отправки: 0", "Лаборатория: на связи, ждут 0",
+         false},
         {{Link::Unreachable, "timeout expired", 3, 0, {}}, "Лаборатория: нет связи (timeout expired), ждут отправки: 3",
-         true},
+         "Лаборатория: нет связи, ждут 3", true},
         {{Link::Reachable, {}, 1, 1, "new row violates row-level security policy"},
          "Лаборатория: на связи, ждут отправки: 1, отклонено сервером: 1 (new row violates row-level security policy)",
-         true},
+         "Лаборатория: отказ сервера, ждут 1", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(laboratoryStatusText(c.status), c.text);
+        EXPECT_EQ(laboratoryStatusPanelText(c.status), c.panel);
         EXPECT_EQ(laboratoryStatusIsWarning(c.status), c.warning) << c.text;
     }
 }

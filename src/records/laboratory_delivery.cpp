@@ -83,6 +83,24 @@ std::string laboratoryStatusText(const LaboratoryStatus& status) {
     return text;
 }
 
+std::string laboratoryStatusPanelText(const LaboratoryStatus& status) {
+    std::string text = "Лаборатория: ";
+    switch (status.link) {
+        case LaboratoryStatus::Link::Off:
+            return text + "не подключена";
+        case LaboratoryStatus::Link::Connecting:
+            text += "подключение";
+            break;
+        case LaboratoryStatus::Link::Reachable:
+            text += status.refused > 0 ? "отказ сервера" : "на связи";
+            break;
+        case LaboratoryStatus::Link::Unreachable:
+            text += "нет связи";
+            break;
+    }
+    return text + ", ждут " + std::to_string(status.waiting);
+}
+
 bool laboratoryStatusIsWarning(const LaboratoryStatus& status) {
     return status.link == LaboratoryStatus::Link::Unreachable || status.refused > 0;
 }

@@ -49,8 +49,11 @@ struct LaboratoryStatus {
     bool operator==(const LaboratoryStatus&) const = default;
 };
 
-// The status bar's text, e.g. "Лаборатория: на связи, ждут отправки: 2".
+// The whole state with the reasons, e.g. "Лаборатория: на связи, ждут отправки: 2".
 std::string laboratoryStatusText(const LaboratoryStatus& status);
+// The status bar's short form, e.g. "Лаборатория: нет связи, ждут 2" (the whole text is the
+// panel's tool tip and, while it is a warning, stands above the journal grids).
+std::string laboratoryStatusPanelText(const LaboratoryStatus& status);
 // The text is a warning the operator must see (no link, or a record refused).
 bool laboratoryStatusIsWarning(const LaboratoryStatus& status);
 

@@ -412,6 +412,19 @@ TEST_F(LaboratoryViewTest, TheViewReadsPageByPageTheNewestFirst) {
     const auto all = shown(model, "TestType");
     ASSERT_EQ(all.size(), 150u);
     EXPECT_EQ(all.back(), "вид 0");
+    // The export walks every record the filter keeps, in the view's order, and can stop.
+    model.setFilter({{"TestType", "вид 1"}});
+    std::vector<std::string> exported;
+    EXPECT_FALSE(model.forEach([&](const station::JournalRecord& record) {
+        exported.push_back(station::textOf(record["TestType"]));
+        return true;
+    }));
+    ASSERT_EQ(exported.size(), 61u);  // 1, 10…19, 100…149
+    EXPECT_EQ(exported.front(), "вид 149");
+    EXPECT_EQ(exported.back(), "вид 1");
+    int visited = 0;
+    EXPECT_FALSE(model.forEach([&](const station::JournalRecord&) { return ++visited < 3; }));
+    EXPECT_EQ(visited, 3);
 }
 
 TEST_F(LaboratoryViewTest, ADeleteFollowsTheServersRules) {

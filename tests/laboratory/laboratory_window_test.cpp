@@ -118,7 +118,7 @@ TEST_F(LaboratoryWindowTest, TheLaboratorysRecordsAreDeliveredShownFilteredPrint
         form->platform().appendJournalRecord(Journal::Gost12801, asphaltSet("13.12.2026", "п.13 Сжатие", "01.12.2026", "км 7"));
     ASSERT_TRUE(written.key) << written.error;
     EXPECT_TRUE(waitUntil([&] { return serverCount() == 2; }));
-    EXPECT_TRUE(waitUntil([&] { return status->text().contains(QStringLiteral("ждут отправки: 0")); }))
+    EXPECT_TRUE(waitUntil([&] { return status->text().contains(QStringLiteral("ждут 0")); }))
         << status->text().toStdString();
 
     laboratory->click();
