@@ -7,7 +7,8 @@ repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Packages needed to build and test the program.
 required_packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
                    qt6-base-dev qt6-serialport-dev libqcustomplot-dev fonts-dejavu-core fonts-dejavu-extra
-                   libsqlite3-dev xvfb xauth poppler-utils qt6-translations-l10n fonts-liberation)
+                   libsqlite3-dev xvfb xauth poppler-utils qt6-translations-l10n fonts-liberation
+                   g++-mingw-w64-x86-64-posix wine64)
 
 install_missing_packages() {
     local missing=()

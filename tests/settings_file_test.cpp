@@ -556,6 +556,10 @@ TEST_F(SettingsFileTest, ASaveIntoAReadOnlyFolderFailsAndKeepsTheFile) {
     ASSERT_TRUE(file.save(settings).ok);
     const std::string old = readIni();
 
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no write permission on folders: a folder's read-only attribute does not "
+                    "stop files being created in it";
+#endif
     fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
     if (std::ofstream(folder_ / "probe").is_open()) {
         GTEST_SKIP() << "folder permissions are not enforced for this user (root)";
