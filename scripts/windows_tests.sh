@@ -32,6 +32,7 @@ status=0
 (cd "$wine_home" && timeout 600 "$wine_loader" "$windows_build/tests/station_tests.exe" --gtest_color=no) \
     >"$log" 2>&1 || status=$?
 "$wine_server" -w 2>/dev/null || true
+sed -i 's/\r$//' "$log"  # the console writes Windows line ends
 finished=$SECONDS
 
 # The failures and skips with their reasons, then the totals.
