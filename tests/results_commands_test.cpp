@@ -177,11 +177,12 @@ TEST_F(ResultsFixture, CyrillicFolderAndFileNamesReachTheDiskAndTheMessages) {
     save(file);
     ASSERT_EQ(platform->fileDialogs().size(), 1u);
     EXPECT_EQ(platform->fileDialogs()[0].initialFolder, lab / "DBCustom");
-    std::vector<std::u8string> names;
+    std::vector<std::string> names;  // as UTF-8
     for (const fs::directory_entry& entry : fs::directory_iterator(lab / "DBCustom")) {
-        names.push_back(entry.path().filename().u8string());
+        const std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
     }
-    EXPECT_EQ(names, std::vector<std::u8string>{u8"Образец 7.kvd"});
+    EXPECT_EQ(names, std::vector<std::string>{"Образец 7.kvd"});
     EXPECT_EQ(fileBytes(file).size(), 156u);
 
     station = std::make_unique<Station>(*platform);
