@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and runs every test: once in a normal
-# build and once with the address and undefined-behaviour sanitizers.
+# build and once with the address and undefined-behaviour sanitizers; then builds the
+# station logic and its tests for Windows and runs them under Wine.
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/common.sh"
 install_missing_packages "${required_packages[@]}"
 
@@ -9,5 +10,7 @@ build_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRESS_BUILD_BENCH=ON
 
 build_tree build-asan -DCMAKE_BUILD_TYPE=Debug -DPRESS_SANITIZE=ON -DPRESS_BUILD_BENCH=OFF
 (cd "$repo_root/build-asan" && ctest --output-on-failure -j"$(nproc)")
+
+bash "$repo_root/scripts/windows_tests.sh"
 
 echo "All tests passed."

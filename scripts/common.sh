@@ -9,7 +9,7 @@ repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 required_packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
                    qt6-base-dev qt6-serialport-dev libqcustomplot-dev fonts-dejavu-core fonts-dejavu-extra
                    libsqlite3-dev xvfb xauth poppler-utils qt6-translations-l10n fonts-liberation
-                   postgresql libpq-dev)
+                   postgresql libpq-dev g++-mingw-w64-x86-64-posix wine64)
 
 install_missing_packages() {
     local missing=()

@@ -87,6 +87,9 @@ TEST_F(ConfigDialogTest, TheScaleChecks) {
         {"9", false, true},     {"10", true, true},  {"5000", true, true}, {"5001", false, true},
         {"05", false, true},    {"0010", true, true}, {"", false, false},   {"-", false, false},
         {"-250", false, true},  {"12a", false, false},
+        // A whole number is a 32-bit one on every system, whatever the width of long.
+        {"2147483647", false, true}, {"2147483648", false, false}, {"-2147483648", false, true},
+        {"-2147483649", false, false}, {"4294967296", false, false},
     };
     for (const Field& f : fields) {
         for (const Case& c : cases) {

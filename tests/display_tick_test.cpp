@@ -216,3 +216,29 @@ TEST_F(TickFixture, ANewStartShowsNoMaximaOfTheRunBefore) {
     EXPECT_EQ(p.stDMAXind.text, "   0.000");
 }
 
+
+// The clock the station reads counts in 64 bits: the status bar's date and time run on
+// across the end of a 32-bit time_t (19.01.2038 03:14:07) and of an unsigned one
+// (07.02.2106 06:28:15) as across any midnight.
+TEST(StatusDateTime, TheClockRunsOnPastThirtyTwoBitLimits) {
+    struct Case {
+        DateTime start;
+        std::uint64_t elapsedMs;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {{2026, 12, 31, 23, 59, 59, 900}, 200, " 01.01.2027            00:00:00"},
+        {{2038, 1, 19, 3, 14, 7, 0}, 1000, " 19.01.2038            03:14:08"},
+        {{2038, 1, 19, 3, 14, 7, 999}, 86'400'001, " 20.01.2038            03:14:08"},
+        {{2106, 2, 7, 6, 28, 15, 0}, 1000, " 07.02.2106            06:28:16"},
+        {{2040, 2, 28, 23, 59, 59, 0}, 1000, " 29.02.2040            00:00:00"},
+    };
+    for (const Case& c : cases) {
+        SimulatedPlatform platform(c.start);
+        Station station(platform);
+        platform.advanceTo(c.elapsedMs);
+        station.state.display.tickCount = 9;  // the tenth tick of a second shows the time
+        displayTick(station);
+        EXPECT_EQ(station.panel.statusPanels[4], c.shown) << c.start.year;
+    }
+}

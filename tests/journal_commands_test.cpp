@@ -211,8 +211,11 @@ TEST_F(JournalCommands, TheExportWritesWhatTheViewShows) {
     performAction(*station, "btExport12801");
     ASSERT_EQ(platform->fileDialogs().size(), 1u);
     EXPECT_EQ(platform->fileDialogs()[0].defaultExtension, "csv");
-    std::ifstream in(folder / "out.csv", std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string text;
+    {
+        std::ifstream in(folder / "out.csv", std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }  // closed: Windows removes no file that is open
     EXPECT_EQ(text.rfind("\xEF\xBB\xBFRecNo;UserName;", 0), 0u);
     EXPECT_EQ(text.find("12.03.2026"), std::string::npos) << "the filtered-out record is not exported";
     EXPECT_NE(text.find("\r\n2;;;;13.03.2026;;п.13 Сжатие;0;"), std::string::npos) << text;
@@ -241,6 +244,8 @@ TEST(JournalStartUp, AFileThatIsNotAJournalIsNamedWithTheReasonAndTheStationRuns
     EXPECT_EQ(platform->errorBeeps(), 2);
     EXPECT_FALSE(platform->journalOpen(Journal::Gost10180));
     EXPECT_TRUE(platform->timerEnabled(Platform::StationTimer::Display)) << "the start-up went on";
+    // The settings file the start-up created is read-only, which on Windows forbids removing it.
+    fs::permissions(folder / "TarvikVerez.ini", fs::perms::owner_write, fs::perm_options::add);
     fs::remove_all(folder);
 }
 

@@ -20,6 +20,20 @@
 using namespace station;
 namespace fs = std::filesystem;
 
+namespace {
+
+// The system's own device of a port name when the settings file names none: COM1…COM3 are
+// the system's ports on Windows, the first serial lines elsewhere.
+std::string systemDevice(int number) {
+#ifdef _WIN32
+    return "COM" + std::to_string(number);
+#else
+    return "/dev/ttyS" + std::to_string(number - 1);
+#endif
+}
+
+}  // namespace
+
 TEST(PortSelection, PortNamesMapToDevicesAndASettingsKeyRedirectsThem) {
     const fs::path folder = fs::temp_directory_path() / "port-selection-test";
     fs::remove_all(folder);
@@ -32,8 +46,8 @@ TEST(PortSelection, PortNamesMapToDevicesAndASettingsKeyRedirectsThem) {
     SettingsFile file(folder);
     file.load(settings);
     EXPECT_EQ(serialDeviceName(settings, "COM1"), "/dev/ttyUSB0");
-    EXPECT_EQ(serialDeviceName(settings, "COM2"), "/dev/ttyS1");
-    EXPECT_EQ(serialDeviceName(settings, "COM3"), "/dev/ttyS2");
+    EXPECT_EQ(serialDeviceName(settings, "COM2"), systemDevice(2));
+    EXPECT_EQ(serialDeviceName(settings, "COM3"), systemDevice(3));
 
     settings.linkPort = "COM2";
     ASSERT_TRUE(file.save(settings).ok);
@@ -185,7 +199,7 @@ TEST_F(PortRecovery, APortMissingWhenSelectedIsReportedOnceThenOpensWhenItsDevic
 
     plugBack();
     ASSERT_TRUE(runUntil([&] { return p.statusPanels[0] == "Порт COM2 - ОК"; }, 1100));
-    EXPECT_EQ(platform.lastSerialDevice(), "/dev/ttyS1");
+    EXPECT_EQ(platform.lastSerialDevice(), systemDevice(2));
     EXPECT_TRUE(platform.serialExchangeEnabled());
     EXPECT_TRUE(runUntil([&] { return link.linkWatchdog == 40; }, 500));
     EXPECT_EQ(platform.warnings().size(), 1u);

@@ -149,6 +149,62 @@ TEST_F(ResultsFixture, CancelledDialogsAndAFailedWriteChangeNothing) {
     EXPECT_FALSE(fs::exists(folder / "y.kvd"));
 }
 
+TEST_F(ResultsFixture, AReadOnlyFileIsNotReplaced) {
+    const fs::path file = folder / "kept.kvd";
+    writeBytes(file, {1, 2, 3});
+    fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    setPoints({{1, 2, 3}});
+    station->panel.btSaveToFile.enabled = true;
+    save(file);
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);  // Windows removes no read-only file
+    ASSERT_EQ(platform->warnings().size(), 1u);
+    EXPECT_NE(platform->warnings()[0].find("kept.kvd: файл только для чтения"), std::string::npos)
+        << platform->warnings()[0];
+    EXPECT_EQ(fileBytes(file), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(fs::exists(folder / "kept.kvd.tmp"));
+    EXPECT_TRUE(station->panel.btSaveToFile.enabled) << "nothing was saved";
+}
+
+// Windows keeps names in UTF-16 and turns a narrow string into a path through its ANSI
+// code page: a Cyrillic folder or file name must reach the disk and the messages intact.
+TEST_F(ResultsFixture, CyrillicFolderAndFileNamesReachTheDiskAndTheMessages) {
+    const fs::path lab = folder / fs::path(u8"Лаборатория №1");
+    fs::create_directories(lab / "DBCustom");
+    platform->setProgramFolder(lab);
+    setPoints({{100, 5000, 0}, {200, 4000, 50}, {300, 6000, 100}});
+    const fs::path file = lab / "DBCustom" / fs::path(u8"Образец 7.kvd");
+    save(file);
+    ASSERT_EQ(platform->fileDialogs().size(), 1u);
+    EXPECT_EQ(platform->fileDialogs()[0].initialFolder, lab / "DBCustom");
+    std::vector<std::string> names;  // as UTF-8
+    for (const fs::directory_entry& entry : fs::directory_iterator(lab / "DBCustom")) {
+        const std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"Образец 7.kvd"});
+    EXPECT_EQ(fileBytes(file).size(), 156u);
+
+    station = std::make_unique<Station>(*platform);
+    station->state.run.testProgram = TestProgram::FreeLoading;
+    open(file);
+    EXPECT_TRUE(platform->warnings().empty());
+    EXPECT_EQ(station->state.measure.sampleCount, 3);
+
+    writeBytes(lab / fs::path(u8"Короткий.kvd"), std::vector<std::uint8_t>(100, 0));
+    open(lab / fs::path(u8"Короткий.kvd"));
+    ASSERT_EQ(platform->warnings().size(), 1u);
+    EXPECT_NE(platform->warnings()[0].find(" Файл Короткий.kvd слишком короток"), std::string::npos)
+        << platform->warnings()[0];
+
+    save(lab / fs::path(u8"Нет такой папки") / fs::path(u8"Проба.kvd"));
+    ASSERT_EQ(platform->warnings().size(), 2u);
+    const std::u8string missing = (lab / fs::path(u8"Нет такой папки") / fs::path(u8"Проба.kvd")).u8string();
+    EXPECT_NE(platform->warnings()[1].find("Не удалось записать файл " + std::string(missing.begin(), missing.end())),
+              std::string::npos)
+        << platform->warnings()[1];
+}
+
 TEST_F(ResultsFixture, BadFilesAreRefusedAndTouchNothing) {
     setPoints({{100, 5000, 0}, {200, 4000, 50}, {300, 6000, 100}});
     save(folder / "good.kvd");

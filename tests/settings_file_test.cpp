@@ -13,6 +13,16 @@
 #include "config/cp1251.h"
 #include "config/settings_keys.h"
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 using namespace station;
 namespace fs = std::filesystem;
 
@@ -43,6 +53,12 @@ std::string defaultFileContent() {
         "Z2_LLIN10%=0\r\nZ2_LLIN50%=0\r\nZ2_LLIN70%=0\r\nZ2_LLIN100%=0\r\nZ2_LEN_LIN_ENABLE=0\r\n");
 }
 
+// A path as the messages show it: UTF-8 on every system.
+std::string utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 bool isReadOnly(const fs::path& path) {
     const auto writeBits = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
     return (fs::status(path).permissions() & writeBits) == fs::perms::none;
@@ -54,13 +70,20 @@ protected:
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::random_device random;
         do {
-            folder_ = fs::temp_directory_path() / ("tarvik_settings_" + test + "_" + std::to_string(random()));
+            // A Cyrillic folder name, as a laboratory's Windows user folder often has one.
+            fs::path name = fs::path(u8"tarvik_настройки_");
+            name += test + "_" + std::to_string(random());
+            folder_ = fs::temp_directory_path() / name;
         } while (!fs::create_directory(folder_));
     }
 
     void TearDown() override {
         std::error_code ignored;
         fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        // Windows removes no read-only file: the settings file and its copies are made writable first.
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder_, ignored)) {
+            fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+        }
         fs::remove_all(folder_, ignored);
     }
 
@@ -329,10 +352,10 @@ TEST_F(SettingsFileTest, AnOldVersionIsCopiedAsideAndRebuiltWithDefaults) {
     EXPECT_EQ(result.oldCopy, copy);
     EXPECT_EQ(readFile(copy), old);
     EXPECT_TRUE(isReadOnly(copy));
-    EXPECT_EQ(result.rebuildMessage, "Файл настроек " + ini().string() +
+    EXPECT_EQ(result.rebuildMessage, "Файл настроек " + utf8(ini()) +
                                          " другой версии (VER_INI_FILE = 2, нужна 3): все настройки сброшены на "
                                          "значения по умолчанию.\nПрежний файл сохранён как " +
-                                         copy.string() + ".");
+                                         utf8(copy) + ".");
 
     // Another old file later: the first copy stays, the second takes the next free name.
     const std::string older = "[USER]\r\nNAME=second\r\n[SYSTEM]\r\nVER_INI_FILE=2\r\n";
@@ -362,7 +385,7 @@ TEST_F(SettingsFileTest, AnOldVersionThatCannotBeCopiedIsLeftAsItIs) {
     EXPECT_EQ(settings, Settings{});
     EXPECT_TRUE(result.replaced.empty());
     EXPECT_EQ(result.rebuildMessage,
-              "Файл настроек " + ini().string() +
+              "Файл настроек " + utf8(ini()) +
                   " другой версии (VER_INI_FILE = -7, нужна 3), но сохранить его копию не удалось: все имена от "
                   "TarvikVerez.ini.v-7.bak до TarvikVerez.ini.v-7.99.bak заняты.\nФайл оставлен без изменений; "
                   "программа работает с настройками по умолчанию.");
@@ -392,8 +415,8 @@ TEST_F(SettingsFileTest, AnOldVersionWhoseRebuildFailsIsReportedWithItsCopy) {
     const fs::path copy = folder_ / "TarvikVerez.ini.v4.bak";
     EXPECT_EQ(result.oldCopy, copy);
     EXPECT_EQ(readFile(copy), old);
-    const std::string start = "Файл настроек " + ini().string() + " другой версии (VER_INI_FILE = 4, нужна 3). Его копия "
-                              "сохранена как " + copy.string() + ", но сбросить настройки не удалось.\nОшибка записи файла ";
+    const std::string start = "Файл настроек " + utf8(ini()) + " другой версии (VER_INI_FILE = 4, нужна 3). Его копия "
+                              "сохранена как " + utf8(copy) + ", но сбросить настройки не удалось.\nОшибка записи файла ";
     EXPECT_EQ(result.rebuildMessage.substr(0, start.size()), start) << result.rebuildMessage;
     EXPECT_EQ(settings, Settings{});
 }
@@ -483,6 +506,33 @@ TEST_F(SettingsFileTest, LinesTheProgramDoesNotKnowSurviveEverySave) {
     EXPECT_EQ(file.extraValue("CONFIG", "COM1_DEVICE"), "/dev/ttyUSB0");
 }
 
+// The earlier program left its settings file hidden as well as read-only between accesses;
+// such a file is read and replaced like any other and is read-only again afterwards.
+TEST_F(SettingsFileTest, AHiddenReadOnlyFileIsReadAndSaved) {
+#ifndef _WIN32
+    GTEST_SKIP() << "only Windows has a hidden file attribute";
+#else
+    writeIni("[USER]\r\nNAME=Lab\r\nFORCE_SCALE=300\r\n");
+    const std::wstring name = ini().wstring();
+    ASSERT_TRUE(SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+    ASSERT_EQ(GetFileAttributesW(name.c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY),
+              static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+
+    SettingsFile file(folder_);
+    Settings settings;
+    EXPECT_EQ(file.load(settings), LoadOutcome::Read);
+    EXPECT_EQ(settings.name, "Lab");
+    EXPECT_EQ(settings.forceScale, 300);
+
+    settings.forceScale = 500;
+    const SaveResult saved = file.save(settings);
+    EXPECT_TRUE(saved.ok) << saved.message;
+    EXPECT_NE(readIni().find("\r\nFORCE_SCALE=500\r\n"), std::string::npos);
+    EXPECT_NE(GetFileAttributesW(name.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator{}), 1);  // no temporary left
+#endif
+}
+
 TEST_F(SettingsFileTest, TextsAreStoredInWindows1251) {
     SettingsFile file(folder_);
     Settings settings;
@@ -536,8 +586,8 @@ TEST_F(SettingsFileTest, AFailedWriteReportsTheFileAndKeepsItsOldContent) {
     settings.name = "New";
     const SaveResult failed = file.save(settings);
     EXPECT_FALSE(failed.ok);
-    EXPECT_EQ(failed.message.rfind("Ошибка записи файла " + ini().string() + ": ", 0), 0u) << failed.message;
-    EXPECT_GT(failed.message.size(), ("Ошибка записи файла " + ini().string() + ": ").size());
+    EXPECT_EQ(failed.message.rfind("Ошибка записи файла " + utf8(ini()) + ": ", 0), 0u) << failed.message;
+    EXPECT_GT(failed.message.size(), ("Ошибка записи файла " + utf8(ini()) + ": ").size());
     EXPECT_EQ(readIni(), old);
     EXPECT_TRUE(isReadOnly(ini()));
 
@@ -556,6 +606,10 @@ TEST_F(SettingsFileTest, ASaveIntoAReadOnlyFolderFailsAndKeepsTheFile) {
     ASSERT_TRUE(file.save(settings).ok);
     const std::string old = readIni();
 
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no write permission on folders: a folder's read-only attribute does not "
+                    "stop files being created in it";
+#endif
     fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
     if (std::ofstream(folder_ / "probe").is_open()) {
         GTEST_SKIP() << "folder permissions are not enforced for this user (root)";

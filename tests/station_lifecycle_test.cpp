@@ -65,18 +65,31 @@ public:
     }
 };
 
+// A path as the messages show it: UTF-8 on every system.
+std::string utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 class Lifecycle : public ::testing::Test {
 protected:
     Lifecycle() {
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::random_device random;
         do {
-            folder_ = fs::temp_directory_path() / ("tarvik_lifecycle_" + test + "_" + std::to_string(random()));
+            // The program folder's name is Cyrillic, as under a Russian user name on Windows.
+            fs::path name = fs::path(u8"tarvik_программа_");
+            name += test + "_" + std::to_string(random());
+            folder_ = fs::temp_directory_path() / name;
         } while (!fs::create_directory(folder_));
         platform.setProgramFolder(folder_);
     }
     ~Lifecycle() override {
         std::error_code ignored;
+        // Windows removes no read-only file: the settings file and its copies are made writable first.
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder_, ignored)) {
+            fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+        }
         fs::remove_all(folder_, ignored);
     }
 
@@ -113,7 +126,7 @@ protected:
 
     // The message at start-up about values replaced by their defaults.
     std::string replacedMessage(const std::vector<std::string>& lines) const {
-        std::string text = "В файле настроек " + settingsPath().string() + " есть значения вне допустимых пределов:\n\n";
+        std::string text = "В файле настроек " + utf8(settingsPath()) + " есть значения вне допустимых пределов:\n\n";
         for (const std::string& line : lines) text += line + "\n";
         return text + "\nПрограмма работает с указанными значениями; эти строки файла остаются как есть.";
     }
@@ -329,9 +342,9 @@ TEST_F(Lifecycle, ARebuiltSettingsFileIsReportedWithItsCopy) {
     const fs::path copy = folder_ / "TarvikVerez.ini.v2.bak";
     EXPECT_EQ(fileContent(copy), old);
     EXPECT_EQ(platform.warnings(),
-              std::vector<std::string>{"Файл настроек " + settingsPath().string() +
+              std::vector<std::string>{"Файл настроек " + utf8(settingsPath()) +
                                        " другой версии (VER_INI_FILE = 2, нужна 3): все настройки сброшены на значения "
-                                       "по умолчанию.\nПрежний файл сохранён как " + copy.string() + "."});
+                                       "по умолчанию.\nПрежний файл сохранён как " + utf8(copy) + "."});
     expectBeepBeforeEachWarning(platform);
     EXPECT_EQ(station.settings.name, "-неизвестный пользователь-");
     EXPECT_EQ(st.zone.forceFullScale, 250);
@@ -351,7 +364,7 @@ TEST_F(Lifecycle, AnOldSettingsFileWithoutRoomForACopyIsNeitherRebuiltNorOverwri
     startStation(station);
 
     ASSERT_EQ(platform.warnings().size(), 1u);
-    const std::string start = "Файл настроек " + settingsPath().string() +
+    const std::string start = "Файл настроек " + utf8(settingsPath()) +
                               " другой версии (VER_INI_FILE = 2, нужна 3), но сохранить его копию не удалось: ";
     EXPECT_EQ(platform.warnings()[0].substr(0, start.size()), start) << platform.warnings()[0];
     EXPECT_NE(platform.warnings()[0].find("\nФайл оставлен без изменений; программа работает с настройками по умолчанию."),
@@ -537,6 +550,8 @@ TEST_F(Lifecycle, ALaboratoryNamedInTheSettingsIsConnectedAtStartAndKeptInTheFil
         recording.setLaboratoryProblem(c.problem);
         Station running{recording};
         std::error_code ec;
+        // The file is kept read-only between accesses; Windows removes no read-only file.
+        fs::permissions(settingsPath(), fs::perms::owner_write, fs::perm_options::add, ec);
         fs::remove(settingsPath(), ec);
         ASSERT_TRUE(SettingsFile(folder_).save(Settings{}).ok);
         fs::permissions(settingsPath(), fs::perms::owner_write, fs::perm_options::add);

@@ -12,11 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string utf8Path(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 fs::path absoluteFolder(const fs::path& folder) {
     std::error_code ec;
     fs::path absolute = fs::absolute(folder, ec);
@@ -62,7 +57,7 @@ LoadOutcome SettingsFile::load(Settings& settings) {
 }
 
 SaveResult SettingsFile::save(const Settings& settings, const std::vector<HeldLine>& held) {
-    const std::string failure = "Ошибка записи файла " + utf8Path(path_) + ": ";
+    const std::string failure = "Ошибка записи файла " + pathText(path_) + ": ";
 
     // The keys are updated in the file as it is now, so that lines written by others since
     // the last load survive as well.
@@ -97,16 +92,20 @@ SaveResult SettingsFile::rebuild(Settings& settings) {
     fs::remove(path_, ec);
     if (ec) {
         makeReadOnly(path_);
-        return {false, "Ошибка удаления файла " + utf8Path(path_) + ": " + ec.message()};
+        return {false, "Ошибка удаления файла " + pathText(path_) + ": " + ec.message()};
     }
     load(settings);
     return save(settings);
 }
 
 SettingsFile::Copy SettingsFile::copyAside(std::int16_t version) const {
-    const std::string stem = path_.filename().string() + ".v" + std::to_string(version);
+    // Built as a path, not as narrow text: a narrow string is not UTF-8 on every system.
+    fs::path stem = path_.filename();
+    stem += ".v" + std::to_string(version);
     for (int n = 0; n < kCopyNames; ++n) {
-        const fs::path copy = path_.parent_path() / (stem + (n == 0 ? "" : "." + std::to_string(n)) + ".bak");
+        fs::path name = stem;
+        name += (n == 0 ? "" : "." + std::to_string(n)) + ".bak";
+        const fs::path copy = path_.parent_path() / name;
         std::error_code ec;
         const fs::file_type type = fs::symlink_status(copy, ec).type();
         if (type != fs::file_type::not_found) {
@@ -126,7 +125,8 @@ SettingsFile::Copy SettingsFile::copyAside(std::int16_t version) const {
         makeReadOnly(copy);
         return {copy, {}};
     }
-    return {{}, "все имена от " + stem + ".bak до " + stem + "." + std::to_string(kCopyNames - 1) + ".bak заняты"};
+    const std::string stemText = pathText(stem);
+    return {{}, "все имена от " + stemText + ".bak до " + stemText + "." + std::to_string(kCopyNames - 1) + ".bak заняты"};
 }
 
 StartUpSettings SettingsFile::loadWithVersionCheck(Settings& settings) {
@@ -134,7 +134,7 @@ StartUpSettings SettingsFile::loadWithVersionCheck(Settings& settings) {
     load(settings);
     if (settings.verIniFile != Settings::kCurrentVersion) {
         const std::int16_t version = settings.verIniFile;
-        const std::string what = "Файл настроек " + utf8Path(path_) + " другой версии (VER_INI_FILE = " +
+        const std::string what = "Файл настроек " + pathText(path_) + " другой версии (VER_INI_FILE = " +
                                  std::to_string(version) + ", нужна " + std::to_string(Settings::kCurrentVersion) + ")";
         const Copy copy = copyAside(version);
         if (copy.path.empty()) {
@@ -153,10 +153,10 @@ StartUpSettings SettingsFile::loadWithVersionCheck(Settings& settings) {
         if (rebuilt.ok) {
             result.rebuild = StartUpSettings::Rebuild::Done;
             result.rebuildMessage = what + ": все настройки сброшены на значения по умолчанию.\nПрежний файл сохранён как " +
-                                    utf8Path(copy.path) + ".";
+                                    pathText(copy.path) + ".";
         } else {
             result.rebuild = StartUpSettings::Rebuild::Failed;
-            result.rebuildMessage = what + ". Его копия сохранена как " + utf8Path(copy.path) +
+            result.rebuildMessage = what + ". Его копия сохранена как " + pathText(copy.path) +
                                     ", но сбросить настройки не удалось.\n" + rebuilt.message;
         }
     }
@@ -173,7 +173,7 @@ std::optional<std::string> SettingsFile::extraValue(std::string_view section, st
 }
 
 std::string replacedValuesMessage(const fs::path& file, const std::vector<ReplacedValue>& replaced) {
-    std::string text = "В файле настроек " + utf8Path(file) + " есть значения вне допустимых пределов:\n\n";
+    std::string text = "В файле настроек " + pathText(file) + " есть значения вне допустимых пределов:\n\n";
     for (const ReplacedValue& value : replaced) text += describe(value) + "\n";
     text += "\nПрограмма работает с указанными значениями; эти строки файла остаются как есть.";
     return text;

@@ -1,6 +1,8 @@
 #include "core/field_reading.h"
 
 #include <charconv>
+#include <cstdint>
+#include <limits>
 
 namespace station {
 
@@ -49,9 +51,12 @@ std::optional<long> readIntegerField(Station& station, const Control& field) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     std::string_view digits = text;
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-    long value = 0;
+    // A whole number is a 32-bit one on every system: long is 64 bits wide on Linux but 32 on
+    // Windows, and the same text must not pass on one and fail on the other.
+    std::int64_t value = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || digits.front() == '+') {
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || digits.front() == '+' ||
+        value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
         station.platform.errorBeep();
         // The message says which field holds the text, so an empty field can be found.
         const std::string_view caption = fieldCaption(controlName(station.panel, field));
@@ -59,7 +64,7 @@ std::optional<long> readIntegerField(Station& station, const Control& field) {
         station.platform.warningBox(where + "\"" + field.text + "\" не является целым числом");
         return std::nullopt;
     }
-    return value;
+    return static_cast<long>(value);
 }
 
 }  // namespace station

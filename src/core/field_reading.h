@@ -11,8 +11,8 @@ namespace station {
 // without one.
 std::string_view fieldCaption(std::string_view controlName);
 
-// The whole text of a field as an integer (blanks around it and a sign are accepted).
-// A text that is not an integer (an empty field, for example) shows the conversion-error
+// The whole text of a field as a 32-bit integer (blanks around it and a sign are accepted),
+// on every system. A text that is not such an integer (an empty field, for example) shows the conversion-error
 // message, led by the field's caption, and gives nothing: the command that asked stops
 // there.
 std::optional<long> readIntegerField(Station& station, const Control& field);

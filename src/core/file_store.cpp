@@ -25,6 +25,11 @@ bool isRegularFile(const fs::path& file) {
 
 }  // namespace
 
+std::string pathText(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 BoundedRead readBoundedFile(const fs::path& file, std::uintmax_t maxBytes) {
     BoundedRead result;
     std::error_code ec;
@@ -70,6 +75,14 @@ BoundedRead readBoundedFile(const fs::path& file, std::uintmax_t maxBytes) {
 
 std::optional<std::string> replaceFileContent(const fs::path& file, const std::string& bytes,
                                               const std::string& temporarySuffix) {
+    // A read-only file is not replaced. Windows refuses to rename over one, while POSIX only
+    // asks whether the folder is writable; both systems refuse it here alike.
+    std::error_code ec;
+    const fs::file_status target = fs::status(file, ec);
+    if (!ec && fs::is_regular_file(target) && (target.permissions() & fs::perms::owner_write) == fs::perms::none) {
+        return std::string("файл только для чтения");
+    }
+
     fs::path temporary = file;
     temporary += temporarySuffix;
 
@@ -98,7 +111,6 @@ std::optional<std::string> replaceFileContent(const fs::path& file, const std::s
         return reason;
     }
     // A short write the stream did not notice must not replace a good file.
-    std::error_code ec;
     const std::uintmax_t written = fs::file_size(temporary, ec);
     if (ec || written != bytes.size()) {
         fs::remove(temporary, ignored);

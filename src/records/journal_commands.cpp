@@ -70,7 +70,7 @@ void exportJournal(Station& station, Journal journal) {
     const auto failure = unreadable ? unreadable : replaceFileContent(*path, text, ".tmp");
     if (failure) {
         platform.errorBeep();
-        platform.warningBox("Не удалось записать файл " + path->string() + ": " + *failure);
+        platform.warningBox("Не удалось записать файл " + pathText(*path) + ": " + *failure);
     }
 }
 

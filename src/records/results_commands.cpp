@@ -59,7 +59,7 @@ void saveResultsFile(Station& station) {
     const auto failure = replaceFileContent(*path, std::string(bytes.begin(), bytes.end()), ".tmp");
     if (failure) {
         platform.errorBeep();
-        platform.warningBox("Не удалось записать файл " + path->string() + ": " + *failure);
+        platform.warningBox("Не удалось записать файл " + pathText(*path) + ": " + *failure);
         return;
     }
     p.btSaveToFile.enabled = false;
@@ -69,11 +69,11 @@ void saveResultsFile(Station& station) {
 std::string refusalText(ResultsFileProblem problem, const std::filesystem::path& path) {
     switch (problem) {
         case ResultsFileProblem::TooShortForHeader:
-            return " Файл " + path.filename().string() + " слишком короток: это не файл результатов ! ";
+            return " Файл " + pathText(path.filename()) + " слишком короток: это не файл результатов ! ";
         case ResultsFileProblem::TooManyPoints:
-            return " В файле " + path.filename().string() + " указано больше 32767 точек: файл повреждён ! ";
+            return " В файле " + pathText(path.filename()) + " указано больше 32767 точек: файл повреждён ! ";
         case ResultsFileProblem::Truncated:
-            return " Файл " + path.filename().string() + " обрезан: в нём меньше точек, чем указано ! ";
+            return " Файл " + pathText(path.filename()) + " обрезан: в нём меньше точек, чем указано ! ";
         case ResultsFileProblem::WrongFormat:
             return kWrongFormatMessage;
         case ResultsFileProblem::None:
@@ -143,8 +143,8 @@ void openResultsFile(Station& station) {
     if (read.status != BoundedRead::Status::Read) {
         platform.errorBeep();
         platform.warningBox(read.status == BoundedRead::Status::TooLarge
-                                ? " Файл " + path->filename().string() + " слишком велик: это не файл результатов ! "
-                                : " Не удалось прочитать файл " + path->string() + ": " + read.reason);
+                                ? " Файл " + pathText(path->filename()) + " слишком велик: это не файл результатов ! "
+                                : " Не удалось прочитать файл " + pathText(*path) + ": " + read.reason);
         return;
     }
     const auto* data = reinterpret_cast<const std::uint8_t*>(read.bytes.data());
