@@ -3,7 +3,7 @@
 # build and once with the address and undefined-behaviour sanitizers; then builds the
 # station logic and its tests for Windows and runs them under Wine.
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/common.sh"
-install_missing_packages "${required_packages[@]}"
+install_missing_packages "${required_packages[@]}" "${test_packages[@]}"
 
 build_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRESS_BUILD_BENCH=ON
 (cd "$repo_root/build" && ctest --output-on-failure -j"$(nproc)")

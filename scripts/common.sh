@@ -4,12 +4,16 @@ set -euo pipefail
 
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# Packages needed to build and test the program. postgresql: the server programs the
-# laboratory server tests start a server with; libpq-dev: the client library.
+# Packages needed to build and run the program (libpq-dev: the laboratory server's client
+# library).
 required_packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
                    qt6-base-dev qt6-serialport-dev libqcustomplot-dev fonts-dejavu-core fonts-dejavu-extra
                    libsqlite3-dev xvfb xauth poppler-utils qt6-translations-l10n fonts-liberation
-                   postgresql libpq-dev g++-mingw-w64-x86-64-posix wine64)
+                   libpq-dev)
+# Packages only the tests need: postgresql, the server programs the laboratory tests start
+# a server of their own with; the MinGW-w64 compiler and Wine for the station logic built
+# and tested for Windows.
+test_packages=(postgresql g++-mingw-w64-x86-64-posix wine64)
 
 install_missing_packages() {
     local missing=()
