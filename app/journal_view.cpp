@@ -8,67 +8,66 @@
 
 namespace app {
 
-void setUpJournalGrid(QTableView& grid, const std::vector<JournalModel::Column>& columns) {
+JournalGrid::JournalGrid(const QString& name, QAbstractItemModel& model, const std::vector<JournalModel::Column>& columns,
+                         std::function<void(int)> setCursorRow, QWidget* parent)
+    : QTableView(parent) {
+    setObjectName(name);
     // A condensed face lets a date and the other short texts fit the journal's narrow
     // columns whole.
-    grid.setFont(QFont(QStringLiteral("DejaVu Sans Condensed"), 9));
-    grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid.setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid.setSelectionMode(QAbstractItemView::SingleSelection);
-    grid.setAlternatingRowColors(true);
-    grid.setWordWrap(false);
-    grid.setCornerButtonEnabled(false);
-    grid.setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setFont(QFont(QStringLiteral("DejaVu Sans Condensed"), 9));
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setAlternatingRowColors(true);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setModel(&model);
     // Every row is as high as one line of text: the view never measures rows it does not
     // show, which keeps a long journal cheap to open.
-    const int rowHeight = grid.fontMetrics().height() + 4;
-    grid.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid.verticalHeader()->setDefaultSectionSize(rowHeight);
-    grid.verticalHeader()->setMinimumSectionSize(rowHeight);
-    grid.verticalHeader()->setFixedWidth(grid.fontMetrics().horizontalAdvance(QStringLiteral("▶")) + 10);
-    grid.horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    grid.horizontalHeader()->setHighlightSections(false);
-    grid.horizontalHeader()->setStretchLastSection(true);
-    grid.horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    const int rowHeight = fontMetrics().height() + 4;
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(rowHeight);
+    verticalHeader()->setMinimumSectionSize(rowHeight);
+    verticalHeader()->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("▶")) + 10);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(true);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        grid.setColumnWidth(static_cast<int>(i), columns[i].width);
+        setColumnWidth(static_cast<int>(i), columns[i].width);
     }
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this, setCursorRow = std::move(setCursorRow)](const QModelIndex& current) {
+                if (!following_ && current.isValid()) setCursorRow(current.row());
+            });
 }
 
-JournalView::JournalView(const QString& name, JournalModel& model, QWidget* parent)
-    : QTableView(parent), model_(model) {
-    setObjectName(name);
-    setModel(&model_);
-    setUpJournalGrid(*this, model_.columns());
-
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
-        if (!following_ && current.isValid()) {
-            model_.setCursorRow(current.row());
-        }
-    });
-    connect(&model_, &JournalModel::cursorMoved, this, &JournalView::followCursor);
-    connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
-        if (const auto row = model_.cursorRow()) followCursor(*row);
-    });
-}
-
-void JournalView::followCursor(int row) {
+void JournalGrid::followCursor(int row) {
     following_ = true;
     if (row < 0) {
         selectionModel()->clear();
     } else {
-        const QModelIndex index = model_.index(row, 0);
+        const QModelIndex index = model()->index(row, 0);
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         scrollTo(index, QAbstractItemView::EnsureVisible);
     }
     following_ = false;
 }
 
-void JournalView::contextMenuEvent(QContextMenuEvent* event) {
+void JournalGrid::contextMenuEvent(QContextMenuEvent* event) {
     if (menu_ && menu_->isEnabled()) {
         menu_->exec(event->globalPos());
     }
     event->accept();
+}
+
+JournalView::JournalView(const QString& name, JournalModel& model, QWidget* parent)
+    : JournalGrid(name, model, model.columns(), [&model](int row) { model.setCursorRow(row); }, parent), model_(model) {
+    connect(&model_, &JournalModel::cursorMoved, this, &JournalView::followCursor);
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
+        if (const auto row = model_.cursorRow()) followCursor(*row);
+    });
 }
 
 }  // namespace app

@@ -6,6 +6,7 @@
 
 #include "journal_database.h"
 #include "pg_session.h"
+#include "worker_stop.h"
 
 namespace app {
 
@@ -275,19 +276,8 @@ LaboratoryDelivery::LaboratoryDelivery(LaboratorySettings settings,
 LaboratoryDelivery::~LaboratoryDelivery() {
     shared_->stop = true;
     shared_->wakeUp.notify_all();
-    // The worker notices the stop within a tenth of a second, unless the client library is
-    // looking a host name up; then it is left to finish with its own copy of the state.
-    std::unique_lock finished(shared_->finished, std::defer_lock);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    while (!finished.try_lock() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (finished.owns_lock()) {
-        finished.unlock();
-        thread_.join();
-    } else {
-        thread_.detach();
-    }
+    // The worker notices the stop within a tenth of a second.
+    joinOrLeave(thread_, shared_->finished);
 }
 
 void LaboratoryDelivery::wake() {

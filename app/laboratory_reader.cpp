@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "worker_stop.h"
+
 namespace app {
 
 struct LaboratoryReader::Shared {
@@ -67,18 +69,7 @@ LaboratoryReader::~LaboratoryReader() {
         shared_->jobs.clear();
     }
     shared_->wakeUp.notify_all();
-    std::unique_lock finished(shared_->finished, std::defer_lock);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    while (!finished.try_lock() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (finished.owns_lock()) {
-        finished.unlock();
-        shared_->thread.join();
-    } else {
-        // Held up by a host name lookup: it ends on its own, with its own copy of the state.
-        shared_->thread.detach();
-    }
+    joinOrLeave(shared_->thread, shared_->finished);
 }
 
 void LaboratoryReader::post(QObject* receiver, std::function<PgSession::Result(const Query&)> job,

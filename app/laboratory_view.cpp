@@ -1,7 +1,6 @@
 #include "laboratory_view.h"
 
 #include <QButtonGroup>
-#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -13,31 +12,8 @@
 namespace app {
 
 LaboratoryView::LaboratoryView(const QString& name, LaboratoryModel& model, QWidget* parent)
-    : QTableView(parent), model_(model) {
-    setObjectName(name);
-    setModel(&model_);
-    setUpJournalGrid(*this, model_.columns());
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
-        if (!following_ && current.isValid()) model_.setCursorRow(current.row());
-    });
-    connect(&model_, &LaboratoryModel::cursorMoved, this, &LaboratoryView::followCursor);
-}
-
-void LaboratoryView::followCursor(int row) {
-    following_ = true;
-    if (row < 0) {
-        selectionModel()->clear();
-    } else {
-        const QModelIndex index = model_.index(row, 0);
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        scrollTo(index, QAbstractItemView::EnsureVisible);
-    }
-    following_ = false;
-}
-
-void LaboratoryView::contextMenuEvent(QContextMenuEvent* event) {
-    if (menu_ && menu_->isEnabled()) menu_->exec(event->globalPos());
-    event->accept();
+    : JournalGrid(name, model, model.columns(), [&model](int row) { model.setCursorRow(row); }, parent) {
+    connect(&model, &LaboratoryModel::cursorMoved, this, &LaboratoryView::followCursor);
 }
 
 JournalPane::JournalPane(const QString& name, JournalModel& local, LaboratoryModel& laboratory,

@@ -2,8 +2,6 @@
 // The grid of a laboratory journal and the pane that holds a journal's two grids: the
 // station's own journal and, when a laboratory server is named, the laboratory's, with the
 // operator's choice between them and a line saying what the laboratory view is doing.
-#include <QPointer>
-#include <QTableView>
 #include <QWidget>
 #include <functional>
 
@@ -17,21 +15,10 @@ class QStackedWidget;
 
 namespace app {
 
-class LaboratoryView : public QTableView {
+class LaboratoryView : public JournalGrid {
     Q_OBJECT
 public:
     LaboratoryView(const QString& name, LaboratoryModel& model, QWidget* parent = nullptr);
-    void setContextMenu(QMenu* menu) { menu_ = menu; }
-
-protected:
-    void contextMenuEvent(QContextMenuEvent* event) override;
-
-private:
-    void followCursor(int row);
-
-    LaboratoryModel& model_;
-    QPointer<QMenu> menu_;
-    bool following_ = false;
 };
 
 class JournalPane : public QWidget {

@@ -59,22 +59,31 @@ std::chrono::milliseconds DeliveryPause::afterFailure() {
     return pause;
 }
 
-std::string laboratoryStatusText(const LaboratoryStatus& status) {
+namespace {
+
+// "Лаборатория: на связи" and the like; the reason of a lost link in brackets when asked.
+std::string linkText(const LaboratoryStatus& status, bool withReason) {
     std::string text = "Лаборатория: ";
     switch (status.link) {
         case LaboratoryStatus::Link::Off:
             return text + "не подключена";
         case LaboratoryStatus::Link::Connecting:
-            text += "подключение";
-            break;
+            return text + "подключение";
         case LaboratoryStatus::Link::Reachable:
-            text += "на связи";
-            break;
+            return text + (!withReason && status.refused > 0 ? "отказ сервера" : "на связи");
         case LaboratoryStatus::Link::Unreachable:
             text += "нет связи";
-            if (!status.reason.empty()) text += " (" + status.reason + ")";
-            break;
+            if (withReason && !status.reason.empty()) text += " (" + status.reason + ")";
+            return text;
     }
+    return text;
+}
+
+}  // namespace
+
+std::string laboratoryStatusText(const LaboratoryStatus& status) {
+    std::string text = linkText(status, true);
+    if (status.link == LaboratoryStatus::Link::Off) return text;
     text += ", ждут отправки: " + std::to_string(status.waiting);
     if (status.refused > 0) {
         text += ", отклонено сервером: " + std::to_string(status.refused);
@@ -84,20 +93,8 @@ std::string laboratoryStatusText(const LaboratoryStatus& status) {
 }
 
 std::string laboratoryStatusPanelText(const LaboratoryStatus& status) {
-    std::string text = "Лаборатория: ";
-    switch (status.link) {
-        case LaboratoryStatus::Link::Off:
-            return text + "не подключена";
-        case LaboratoryStatus::Link::Connecting:
-            text += "подключение";
-            break;
-        case LaboratoryStatus::Link::Reachable:
-            text += status.refused > 0 ? "отказ сервера" : "на связи";
-            break;
-        case LaboratoryStatus::Link::Unreachable:
-            text += "нет связи";
-            break;
-    }
+    std::string text = linkText(status, false);
+    if (status.link == LaboratoryStatus::Link::Off) return text;
     return text + ", ждут " + std::to_string(status.waiting);
 }
 

@@ -20,6 +20,7 @@
 #include "laboratory_model.h"
 #include "outbox_fill.h"
 #include "pg_session.h"
+#include "laboratory_fixture.h"
 #include "postgres_server.h"
 #include "records/laboratory_delivery.h"
 #include "records/protocol_layouts.h"
@@ -30,18 +31,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using station::Journal;
 using station::LaboratoryStatus;
-
-// Serves the window's events while waiting for a condition; false when it did not come.
-template <typename Condition>
-bool waitUntil(Condition condition, std::chrono::milliseconds longest = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + longest;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
+using test_support::waitUntil;
 
 station::JournalRecord asphalt(const std::string& testType, const std::string& date = "12.03.2026") {
     station::JournalRecord r = station::JournalRecord::blank(Journal::Gost12801);
@@ -69,30 +59,11 @@ station::JournalRecord concrete(const std::string& series) {
     return r;
 }
 
-class LaboratoryClientTest : public testing::Test {
+class LaboratoryClientTest : public test_support::LaboratoryServerFixture {
 protected:
-    static void SetUpTestSuite() {
-        std::string whyNot;
-        server = labtest::PostgresServer::start(PRESS_LABORATORY_SCHEMA,
-                                                {{"press_a", "Пресс А", "a-secret"}, {"press_b", "Пресс Б", "b-secret"}},
-                                                whyNot)
-                     .release();
-        startFailure = whyNot;
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override {
-        ASSERT_NE(server, nullptr) << startFailure;
-        std::string whyNot;
-        if (server->paused()) {
-            ASSERT_TRUE(server->resume(whyNot)) << whyNot;
-        }
-        if (!server->running()) {
-            ASSERT_TRUE(server->restart(whyNot)) << whyNot;
-        }
-        ASSERT_FALSE(server->execute("DELETE FROM \"dbTest\"; DELETE FROM \"db12801\";"));
+        LaboratoryServerFixture::SetUp();
+        if (HasFatalFailure()) return;
         char pattern[] = "/tmp/laboratory-client-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         root = pattern;
@@ -115,26 +86,15 @@ protected:
         return root / station / station::journalFile(journal);
     }
     app::LaboratorySettings settingsFor(const std::string& role, const std::string& name) const {
-        return {server->connectionString(role), name, 2000ms};
-    }
-    std::int64_t serverCount(const std::string& where = "true", const char* table = "db12801") {
-        const auto value =
-            server->queryValue("SELECT count(*) FROM \"" + std::string(table) + "\" WHERE " + where);
-        EXPECT_TRUE(value) << server->lastError();
-        return value ? std::stoll(*value) : -1;
+        return {server()->connectionString(role), name, 2000ms};
     }
     static std::int64_t waiting(app::JournalDatabase& journal) {
         const auto counts = journal.outboxCounts();
         return counts ? counts->waiting : -1;
     }
 
-    static labtest::PostgresServer* server;
-    static std::string startFailure;
     fs::path root;
 };
-
-labtest::PostgresServer* LaboratoryClientTest::server = nullptr;
-std::string LaboratoryClientTest::startFailure;
 
 TEST_F(LaboratoryClientTest, TwoStationsWritingAtOnceLandOnTheServerOnceEach) {
     constexpr int kEach = 60;
@@ -161,7 +121,7 @@ TEST_F(LaboratoryClientTest, TwoStationsWritingAtOnceLandOnTheServerOnceEach) {
     EXPECT_EQ(serverCount(), 2 * kEach);
     EXPECT_EQ(serverCount("station = 'Пресс А' AND \"TestType\" LIKE 'a%'"), kEach);
     EXPECT_EQ(serverCount("station = 'Пресс Б' AND \"TestType\" LIKE 'b%'"), kEach);
-    EXPECT_EQ(server->queryValue("SELECT count(DISTINCT (station, \"RecNo\")) FROM db12801"), std::to_string(2 * kEach));
+    EXPECT_EQ(server()->queryValue("SELECT count(DISTINCT (station, \"RecNo\")) FROM db12801"), std::to_string(2 * kEach));
     EXPECT_EQ(deliveryA.delivered() + deliveryB.delivered(), 2u * kEach);
     EXPECT_TRUE(waitUntil([&] { return deliveryA.status().link == LaboratoryStatus::Link::Reachable; }));
 }
@@ -174,7 +134,7 @@ TEST_F(LaboratoryClientTest, ARecordDeliversEveryFieldAsWritten) {
     app::LaboratoryDelivery delivery(settingsFor("press_a", "Пресс А"),
                                      {{Journal::Gost10180, journalFile("a", Journal::Gost10180)}});
     ASSERT_TRUE(waitUntil([&] { return waiting(*journal) == 0; })) << station::laboratoryStatusText(delivery.status());
-    EXPECT_EQ(server->queryValue("SELECT concat_ws('|', station, \"NumIsp\", \"Series\", \"NumSample\", "
+    EXPECT_EQ(server()->queryValue("SELECT concat_ws('|', station, \"NumIsp\", \"Series\", \"NumSample\", "
                                  "coalesce(\"BRAK1\"::text, 'NULL'), \"BRAK2\", \"F1\", \"RS\", coalesce(\"F2\"::text, 'NULL')) FROM \"dbTest\""),
               "Пресс А|" + std::to_string(*written.key) + "|O'Brien; \"Б-2\"|3|NULL|t|512.5|22.75|NULL");
 }
@@ -189,7 +149,7 @@ TEST_F(LaboratoryClientTest, ARecordWrittenWhileTheServerIsDownArrivesOnceItIsBa
     ASSERT_TRUE(waitUntil([&] { return waiting(*journal) == 0; }));
 
     std::string whyNot;
-    ASSERT_TRUE(server->stop(whyNot)) << whyNot;
+    ASSERT_TRUE(server()->stop(whyNot)) << whyNot;
     // The series goes on: the record is in the local journal at once, and waits.
     const auto written = journal->append(asphalt("во время остановки"));
     ASSERT_TRUE(written.key) << written.error;
@@ -201,7 +161,7 @@ TEST_F(LaboratoryClientTest, ARecordWrittenWhileTheServerIsDownArrivesOnceItIsBa
     EXPECT_EQ(waiting(*journal), 1);
     EXPECT_TRUE(journal->record(*written.key).has_value());
 
-    ASSERT_TRUE(server->restart(whyNot)) << whyNot;
+    ASSERT_TRUE(server()->restart(whyNot)) << whyNot;
     // Retried after the pause; no wake needed.
     ASSERT_TRUE(waitUntil([&] { return waiting(*journal) == 0; }, 30s)) << station::laboratoryStatusText(delivery.status());
     EXPECT_EQ(serverCount(), 4);
@@ -221,7 +181,7 @@ TEST_F(LaboratoryClientTest, ARecordTheServerAlreadyHasIsNotAddedAgain) {
     ASSERT_TRUE(written.key);
     const auto uid = journal->outboxUid(*written.key);
     ASSERT_TRUE(uid && station::isRecordUid(*uid));
-    ASSERT_FALSE(server->execute("INSERT INTO db12801 (record_uid, station, \"RecNo\", \"TestType\") VALUES ('" + *uid +
+    ASSERT_FALSE(server()->execute("INSERT INTO db12801 (record_uid, station, \"RecNo\", \"TestType\") VALUES ('" + *uid +
                                  "', 'Пресс А', " + std::to_string(*written.key) + ", 'повтор')"));
     app::LaboratoryDelivery delivery(settingsFor("press_a", "Пресс А"),
                                      {{Journal::Gost12801, journalFile("a", Journal::Gost12801)}});
@@ -258,7 +218,7 @@ TEST_F(LaboratoryClientTest, AProgramKilledDuringADeliveryDeliversNothingTwice) 
     ASSERT_TRUE(waitUntil([&] { return waiting(*opened.database) == 0; }, 60s))
         << station::laboratoryStatusText(again.status());
     EXPECT_EQ(serverCount(), kRecords);
-    EXPECT_EQ(server->queryValue("SELECT count(DISTINCT \"RecNo\") FROM db12801"), std::to_string(kRecords));
+    EXPECT_EQ(server()->queryValue("SELECT count(DISTINCT \"RecNo\") FROM db12801"), std::to_string(kRecords));
 }
 
 TEST_F(LaboratoryClientTest, ARecordTheServerRefusesIsShownWithItsReasonAndKept) {
@@ -286,7 +246,7 @@ TEST_F(LaboratoryClientTest, AnUnreachableServerIsNamedAndTheLocalJournalWorksOn
         out << "*:*:*:press_a:not-the-password\n";
     }
     fs::permissions(wrongPasswords, fs::perms::owner_read | fs::perms::owner_write);
-    const std::string right = server->connectionString("press_a");
+    const std::string right = server()->connectionString("press_a");
     struct Case {
         const char* what;
         std::string connection;
@@ -304,7 +264,7 @@ TEST_F(LaboratoryClientTest, AnUnreachableServerIsNamedAndTheLocalJournalWorksOn
         SCOPED_TRACE(c.what);
         std::string whyNot;
         if (c.pause) {
-            ASSERT_TRUE(server->pause(whyNot)) << whyNot;
+            ASSERT_TRUE(server()->pause(whyNot)) << whyNot;
         }
         auto journal = localJournal(c.what, Journal::Gost12801);
         ASSERT_TRUE(journal);
@@ -323,7 +283,7 @@ TEST_F(LaboratoryClientTest, AnUnreachableServerIsNamedAndTheLocalJournalWorksOn
         EXPECT_EQ(journal->record(*written.key).value_or(station::JournalRecord{})["TestType"],
                   station::FieldValue(std::string("локально")));
         if (c.pause) {
-            ASSERT_TRUE(server->resume(whyNot)) << whyNot;
+            ASSERT_TRUE(server()->resume(whyNot)) << whyNot;
         }
     }
 }
@@ -347,7 +307,7 @@ protected:
     void putOnServer(const std::string& role, const std::string& station, const std::vector<station::JournalRecord>& records) {
         std::atomic<bool> stop{false};
         app::PgSession session(stop);
-        ASSERT_FALSE(session.connect(server->connectionString(role), 5s));
+        ASSERT_FALSE(session.connect(server()->connectionString(role), 5s));
         for (const auto& record : records) {
             const auto result = session.exec(app::laboratoryInsertStatement(record.journal, 1),
                                              app::laboratoryInsertValues(station::newRecordUid(), station, record), 5s);
@@ -376,7 +336,7 @@ TEST_F(LaboratoryViewTest, TheFilterMatchesItsTextLiterally) {
     std::vector<station::JournalRecord> records;
     for (const char* type : {"O'Brien", "50%_шт", "5012", "Сжатие", "Сж%", "_x", "%"}) records.push_back(asphalt(type));
     putOnServer("press_a", "Пресс А", records);
-    app::LaboratoryReader reader(server->connectionString("press_b"), 2000ms);
+    app::LaboratoryReader reader(server()->connectionString("press_b"), 2000ms);
     app::LaboratoryModel model(Journal::Gost12801, {{"TestType", QStringLiteral("Вид"), 100, Qt::AlignLeft}});
     model.setReader(&reader);
     EXPECT_EQ(shown(model, "TestType").size(), records.size());
@@ -402,7 +362,7 @@ TEST_F(LaboratoryViewTest, TheViewReadsPageByPageTheNewestFirst) {
     std::vector<station::JournalRecord> records;
     for (int i = 0; i < 150; ++i) records.push_back(asphalt("вид " + std::to_string(i)));
     putOnServer("press_b", "Пресс Б", records);
-    app::LaboratoryReader reader(server->connectionString("press_a"), 2000ms);
+    app::LaboratoryReader reader(server()->connectionString("press_a"), 2000ms);
     app::LaboratoryModel model(Journal::Gost12801, {{"TestType", QStringLiteral("Вид"), 100, Qt::AlignLeft}});
     model.setReader(&reader);
     ASSERT_TRUE(waitUntil([&] { return !model.loading(); }));
@@ -430,7 +390,7 @@ TEST_F(LaboratoryViewTest, TheViewReadsPageByPageTheNewestFirst) {
 TEST_F(LaboratoryViewTest, ADeleteFollowsTheServersRules) {
     putOnServer("press_a", "Пресс А", {asphalt("своя")});
     putOnServer("press_b", "Пресс Б", {asphalt("чужая")});
-    app::LaboratoryReader reader(server->connectionString("press_a"), 2000ms);
+    app::LaboratoryReader reader(server()->connectionString("press_a"), 2000ms);
     app::LaboratoryModel model(Journal::Gost12801, {{"TestType", QStringLiteral("Вид"), 100, Qt::AlignLeft}});
     model.setReader(&reader);
     ASSERT_EQ(shown(model, "TestType"), (std::vector<std::string>{"чужая", "своя"}));
@@ -453,10 +413,10 @@ TEST_F(LaboratoryViewTest, ADeleteFollowsTheServersRules) {
 }
 
 TEST_F(LaboratoryViewTest, AServerThatStoppedIsNamedInTheView) {
-    app::LaboratoryReader reader(server->connectionString("press_a"), 1000ms);
+    app::LaboratoryReader reader(server()->connectionString("press_a"), 1000ms);
     app::LaboratoryModel model(Journal::Gost12801, {{"TestType", QStringLiteral("Вид"), 100, Qt::AlignLeft}});
     std::string whyNot;
-    ASSERT_TRUE(server->stop(whyNot)) << whyNot;
+    ASSERT_TRUE(server()->stop(whyNot)) << whyNot;
     model.setReader(&reader);
     ASSERT_TRUE(waitUntil([&] { return !model.loading(); }));
     EXPECT_FALSE(model.lastError().isEmpty());
@@ -470,7 +430,7 @@ TEST_F(LaboratoryViewTest, ALaboratoryRecordReadsBackFieldForField) {
     station::JournalRecord record = asphalt("п.13 Сжатие");
     record["TestTypeNum"] = std::int64_t{0};
     putOnServer("press_b", "Пресс Б", {record});
-    app::LaboratoryReader reader(server->connectionString("press_a"), 2000ms);
+    app::LaboratoryReader reader(server()->connectionString("press_a"), 2000ms);
     app::LaboratoryModel model(Journal::Gost12801, {{"TestType", QStringLiteral("Вид"), 100, Qt::AlignLeft}});
     model.setReader(&reader);
     ASSERT_EQ(shown(model, "TestType").size(), 1u);

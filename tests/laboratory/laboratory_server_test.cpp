@@ -92,26 +92,7 @@ std::string newRecordUid() {
     return uid;
 }
 
-std::string literal(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'')
-            quoted += '\'';
-        quoted += c;
-    }
-    return quoted + "'";
-}
 
-// A value in a libpq connection string: quoted, with ' and \ escaped.
-std::string conninfoValue(const std::string& value) {
-    std::string quoted = "'";
-    for (char c : value) {
-        if (c == '\'' || c == '\\')
-            quoted += '\\';
-        quoted += c;
-    }
-    return quoted + "'";
-}
 
 // The two journals and a minimal record of each (the columns that must be given), with one
 // number the test can set to tell two deliveries apart.
@@ -139,7 +120,7 @@ std::string insertSql(const Journal& j, const std::string& uid, const std::strin
     const std::string extra = extraColumn.empty() ? "" : ", " + extraColumn;
     const std::string extraLiteral = extraColumn.empty() ? "" : ", " + extraValue;
     return std::string("INSERT INTO ") + j.table + " (record_uid, station, " + j.numberColumn + ", " +
-           j.otherColumns + extra + ") VALUES (" + literal(uid) + ", " + literal(station) + ", " +
+           j.otherColumns + extra + ") VALUES (" + labtest::sqlLiteral(uid) + ", " + labtest::sqlLiteral(station) + ", " +
            std::to_string(number) + ", " + j.otherValues + extraLiteral + ")" + tail;
 }
 
@@ -169,7 +150,7 @@ protected:
     // row-level security does not restrict).
     std::string countAsAdmin(const Journal& j, const std::string& uid) {
         auto n = server().queryValue(std::string("SELECT count(*) FROM ") + j.table +
-                                     " WHERE record_uid = " + literal(uid));
+                                     " WHERE record_uid = " + labtest::sqlLiteral(uid));
         EXPECT_TRUE(n) << server().lastError();
         return n.value_or("?");
     }
@@ -197,7 +178,7 @@ TEST_P(JournalRules, StationInsertsUnderItsOwnName) {
     ASSERT_TRUE(inserted.ok()) << inserted.error;
     EXPECT_EQ(inserted.rowsTouched, "1");
     EXPECT_EQ(server().queryValue(std::string("SELECT station FROM ") + journal().table +
-                                  " WHERE record_uid = " + literal(uid)),
+                                  " WHERE record_uid = " + labtest::sqlLiteral(uid)),
               stationA.name);
 }
 
@@ -227,20 +208,20 @@ TEST_P(JournalRules, NoStationChangesAnyRecord) {
         {"A changes its own record", a.get(), uidA, number + " = 8"},
         {"A changes B's record", a.get(), uidB, number + " = 8"},
         {"B changes A's record", b.get(), uidA, number + " = 8"},
-        {"A moves its record to B", a.get(), uidA, "station = " + literal(stationB.name)},
+        {"A moves its record to B", a.get(), uidA, "station = " + labtest::sqlLiteral(stationB.name)},
         {"A sets an arrival time", a.get(), uidA, "received_at = '2001-01-01 00:00:00+00'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Outcome updated = run(c.station, std::string("UPDATE ") + journal().table + " SET " + c.set +
-                                                   " WHERE record_uid = " + literal(c.uid));
+                                                   " WHERE record_uid = " + labtest::sqlLiteral(c.uid));
         EXPECT_NE(updated.error.find("permission denied"), std::string::npos)
             << "error: \"" << updated.error << "\", rows changed: " << updated.rowsTouched;
     }
     for (const std::string& uid : {uidA, uidB})
         EXPECT_EQ(server().queryValue(std::string("SELECT ") + number + " || ' ' || station || ' ' || " +
                                       "(received_at > '2020-01-01') FROM " + journal().table +
-                                      " WHERE record_uid = " + literal(uid)),
+                                      " WHERE record_uid = " + labtest::sqlLiteral(uid)),
                   "7 " + (uid == uidA ? stationA.name : stationB.name) + " true");
 }
 
@@ -250,12 +231,12 @@ TEST_P(JournalRules, StationDeletesOnlyItsOwnRecords) {
     ASSERT_TRUE(run(b.get(), insertSql(journal(), uidB, stationB.name)).ok());
     const std::string deleteSql = std::string("DELETE FROM ") + journal().table + " WHERE record_uid = ";
 
-    const Outcome othersRecord = run(a.get(), deleteSql + literal(uidB));
+    const Outcome othersRecord = run(a.get(), deleteSql + labtest::sqlLiteral(uidB));
     ASSERT_TRUE(othersRecord.ok()) << othersRecord.error;
     EXPECT_EQ(othersRecord.rowsTouched, "0");
     EXPECT_EQ(countAsAdmin(journal(), uidB), "1");
 
-    const Outcome ownRecord = run(a.get(), deleteSql + literal(uidA));
+    const Outcome ownRecord = run(a.get(), deleteSql + labtest::sqlLiteral(uidA));
     ASSERT_TRUE(ownRecord.ok()) << ownRecord.error;
     EXPECT_EQ(ownRecord.rowsTouched, "1");
     EXPECT_EQ(countAsAdmin(journal(), uidA), "0");
@@ -267,7 +248,7 @@ TEST_P(JournalRules, StationDeletesOnlyItsOwnRecords) {
     EXPECT_EQ(countAsAdmin(journal(), uidA), "0");
     EXPECT_EQ(countAsAdmin(journal(), uidB), "1");
     EXPECT_EQ(server().queryValue(std::string("SELECT count(*) FROM ") + journal().table +
-                                  " WHERE station = " + literal(stationA.name)),
+                                  " WHERE station = " + labtest::sqlLiteral(stationA.name)),
               "0");
 }
 
@@ -276,7 +257,7 @@ TEST_P(JournalRules, EveryStationReadsEveryRecord) {
     ASSERT_TRUE(run(a.get(), insertSql(journal(), uidA, stationA.name)).ok());
     ASSERT_TRUE(run(b.get(), insertSql(journal(), uidB, stationB.name)).ok());
     const std::string query = std::string("SELECT string_agg(station, ',' ORDER BY station) FROM ") +
-                              journal().table + " WHERE record_uid IN (" + literal(uidA) + ", " + literal(uidB) + ")";
+                              journal().table + " WHERE record_uid IN (" + labtest::sqlLiteral(uidA) + ", " + labtest::sqlLiteral(uidB) + ")";
     for (PGconn* station : {a.get(), b.get()}) {
         const Outcome read = run(station, query);
         ASSERT_TRUE(read.ok()) << read.error;
@@ -296,7 +277,7 @@ TEST_P(JournalRules, RepeatedDeliveryAddsNothing) {
     EXPECT_EQ(countAsAdmin(journal(), uid), "1");
     // The record kept is the first delivery's.
     EXPECT_EQ(server().queryValue(std::string("SELECT ") + journal().numberColumn + " FROM " + journal().table +
-                                  " WHERE record_uid = " + literal(uid)),
+                                  " WHERE record_uid = " + labtest::sqlLiteral(uid)),
               "1");
 }
 
@@ -313,7 +294,7 @@ TEST_P(JournalRules, ArrivalTimeIsTheServers) {
     ASSERT_TRUE(committed.ok()) << committed.error;
     EXPECT_EQ(inserted.value, "t");
     EXPECT_EQ(server().queryValue(std::string("SELECT received_at > now() - interval '10 minutes' FROM ") +
-                                  journal().table + " WHERE record_uid = " + literal(uid)),
+                                  journal().table + " WHERE record_uid = " + labtest::sqlLiteral(uid)),
               "t");
 }
 
@@ -336,7 +317,7 @@ TEST_F(LaboratoryServer, WrongPasswordIsRefused) {
         SCOPED_TRACE(c.what);
         // A password given in the connection string is used instead of the password file's.
         Connection conn(
-            PQconnectdb((server().connectionString(c.role) + " password=" + conninfoValue(c.password)).c_str()));
+            PQconnectdb((server().connectionString(c.role) + " password=" + labtest::conninfoValue(c.password)).c_str()));
         EXPECT_EQ(PQstatus(conn.get()), CONNECTION_BAD);
         const std::string message = PQerrorMessage(conn.get());
         EXPECT_NE(message.find("password authentication failed for user \"" + c.role + "\""), std::string::npos)

@@ -20,6 +20,7 @@
 #include "modal_answerer.h"
 #include "pg_session.h"
 #include "poppler.h"
+#include "laboratory_fixture.h"
 #include "postgres_server.h"
 #include "program_folder.h"
 #include "records/laboratory_delivery.h"
@@ -30,34 +31,10 @@ using namespace std::chrono_literals;
 using station::Journal;
 using namespace test_support;
 
-template <typename Condition>
-bool waitUntil(Condition condition, std::chrono::milliseconds longest = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + longest;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
-class LaboratoryWindowTest : public testing::Test {
+class LaboratoryWindowTest : public LaboratoryServerFixture {
 protected:
-    static void SetUpTestSuite() {
-        std::string whyNot;
-        server = labtest::PostgresServer::start(PRESS_LABORATORY_SCHEMA,
-                                                {{"press_a", "Пресс А", "a-secret"}, {"press_b", "Пресс Б", "b-secret"}},
-                                                whyNot)
-                     .release();
-        startFailure = whyNot;
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override {
-        ASSERT_NE(server, nullptr) << startFailure;
-        ASSERT_FALSE(server->execute("DELETE FROM \"dbTest\"; DELETE FROM \"db12801\";"));
+        LaboratoryServerFixture::SetUp();
         ASSERT_TRUE(folder.isValid());
     }
     void start(const std::string& laboratory) {
@@ -72,34 +49,24 @@ protected:
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
-    std::int64_t serverCount() {
-        const auto value = server->queryValue("SELECT count(*) FROM db12801");
-        return value ? std::stoll(*value) : -1;
-    }
-
-    static labtest::PostgresServer* server;
-    static std::string startFailure;
     QTemporaryDir folder;
     ModalAnswerer modals;
     std::unique_ptr<app::TMainForm> form;
 };
-
-labtest::PostgresServer* LaboratoryWindowTest::server = nullptr;
-std::string LaboratoryWindowTest::startFailure;
 
 TEST_F(LaboratoryWindowTest, TheLaboratorysRecordsAreDeliveredShownFilteredPrintedAndDeletedByTheServersRules) {
     // A record of the other station, already on the server.
     {
         std::atomic<bool> stop{false};
         app::PgSession session(stop);
-        ASSERT_FALSE(session.connect(server->connectionString("press_b"), 5s));
+        ASSERT_FALSE(session.connect(server()->connectionString("press_b"), 5s));
         const auto record = asphaltSet("11.12.2026", "п.15 Изгиб", "01.12.2026", "км 9");
         ASSERT_TRUE(session
                         .exec(app::laboratoryInsertStatement(Journal::Gost12801, 1),
                               app::laboratoryInsertValues(station::newRecordUid(), "Пресс Б", record), 5s)
                         .ok);
     }
-    start("CONNECTION=" + server->connectionString("press_a") + "\r\nSTATION=Пресс А\r\n");
+    start("CONNECTION=" + server()->connectionString("press_a") + "\r\nSTATION=Пресс А\r\n");
     for (const QString& text : modals.texts) {
         EXPECT_FALSE(text.contains(QStringLiteral("Лаборатор"))) << text.toStdString();
     }

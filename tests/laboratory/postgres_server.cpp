@@ -59,6 +59,8 @@ std::optional<std::string> readFile(const fs::path& path, std::size_t maxBytes) 
 std::string errnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 // A value in a libpq connection string: quoted, with ' and \ escaped.
+}  // namespace
+
 std::string conninfoValue(const std::string& value) {
     std::string quoted = "'";
     for (char c : value) {
@@ -68,6 +70,8 @@ std::string conninfoValue(const std::string& value) {
     }
     return quoted + "'";
 }
+
+namespace {
 
 // A field of libpq's password file: ':' and '\' escaped with '\'.
 std::string passwordFileField(const std::string& value) {
@@ -104,6 +108,8 @@ std::string sqlIdentifier(const std::string& name) {
     }
     return quoted + "\"";
 }
+}  // namespace
+
 std::string sqlLiteral(const std::string& text) {
     std::string quoted = "'";
     for (char c : text) {
@@ -113,6 +119,8 @@ std::string sqlLiteral(const std::string& text) {
     }
     return quoted + "'";
 }
+
+namespace {
 
 std::string randomPassword() {
     std::random_device device;

@@ -19,6 +19,11 @@
 
 namespace labtest {
 
+// A value for a libpq connection string: quoted, with ' and \ escaped.
+std::string conninfoValue(const std::string& value);
+// A text as an SQL literal (standard_conforming_strings on: the quote itself is doubled).
+std::string sqlLiteral(const std::string& text);
+
 class PostgresServer {
 public:
     // A station's login role, its station name in laboratory_stations and its password.
