@@ -1,6 +1,9 @@
 #include "laboratory_delivery_worker.h"
 
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <set>
 

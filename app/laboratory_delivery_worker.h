@@ -5,13 +5,11 @@
 // by its identifier is not added again) and takes them out of the outbox only once the
 // server has committed them. A server that is down, slow or refuses is retried with a
 // growing pause; nothing here ever makes the exchange or the window wait.
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -21,9 +19,6 @@
 #include "records/laboratory_delivery.h"
 
 namespace app {
-
-class JournalDatabase;
-class PgSession;
 
 struct LaboratorySettings {
     std::string connection;  // a PostgreSQL connection string, without a password
