@@ -1,5 +1,7 @@
 #include "chart_view.h"
 
+#include "station_lock.h"
+
 #include <algorithm>
 
 #include "measure/chart_commands.h"
@@ -157,16 +159,22 @@ void ChartView::syncLook() {
 }
 
 void ChartView::refresh() {
-    const bool newRevision = !lookDrawn_ || station_.chart.revision != drawnRevision_;
+    // The new points and the look are copied under the station lock; the drawing comes after
+    // it has been let go.
+    bool newRevision = false;
     bool changed = false;
-    for (SeriesView& view : series_) {
-        changed = syncPoints(view, newRevision) || changed;
-    }
-    if (newRevision) {
-        syncLook();
-        drawnRevision_ = station_.chart.revision;
-        lookDrawn_ = true;
-        changed = true;
+    {
+        StationAccess station;
+        newRevision = !lookDrawn_ || station_.chart.revision != drawnRevision_;
+        for (SeriesView& view : series_) {
+            changed = syncPoints(view, newRevision) || changed;
+        }
+        if (newRevision) {
+            syncLook();
+            drawnRevision_ = station_.chart.revision;
+            lookDrawn_ = true;
+            changed = true;
+        }
     }
     if (!changed) {
         return;
@@ -204,10 +212,13 @@ void ChartView::wheelEvent(QWheelEvent* event) {
         event->ignore();
         return;
     }
-    if (delta > 0) {
-        station::wheelUp(station_.chart);
-    } else {
-        station::wheelDown(station_.chart);
+    {
+        StationAccess station;
+        if (delta > 0) {
+            station::wheelUp(station_.chart);
+        } else {
+            station::wheelDown(station_.chart);
+        }
     }
     event->accept();
     afterCommand();
@@ -218,7 +229,11 @@ void ChartView::mouseMoveEvent(QMouseEvent* event) {
     const QPointF at = event->position();
     const double x = xAxis->pixelToCoord(at.x());
     const double y = yAxis->pixelToCoord(at.y());
-    const station::PointerShape shape = station::chrtSignTracesMouseMove(station_, x, y);
+    station::PointerShape shape;
+    {
+        StationAccess station;
+        shape = station::chrtSignTracesMouseMove(station_, x, y);
+    }
     setCursor(shape == station::PointerShape::CrossHair ? Qt::CrossCursor : Qt::ArrowCursor);
     afterCommand();
 }
@@ -232,7 +247,10 @@ void ChartView::zoomTo(const QRect& pixels) {
     const double x1 = xAxis->pixelToCoord(r.right());
     const double y0 = yAxis->pixelToCoord(r.bottom());
     const double y1 = yAxis->pixelToCoord(r.top());
-    station_.chart.beginZoom({std::min(y0, y1), std::max(y0, y1)}, {std::min(x0, x1), std::max(x0, x1)});
+    {
+        StationAccess station;
+        station_.chart.beginZoom({std::min(y0, y1), std::max(y0, y1)}, {std::min(x0, x1), std::max(x0, x1)});
+    }
     afterCommand();
 }
 

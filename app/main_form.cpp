@@ -28,6 +28,8 @@
 #include "note_form.h"
 #include "records/notes_commands.h"
 #include "panel_binder.h"
+#include "station_lock.h"
+#include "termination_signals.h"
 #include "thread_timer.h"
 
 namespace app {
@@ -65,17 +67,25 @@ TMainForm::TMainForm(const QString& programDir, QWidget* parent)
     : QMainWindow(parent),
       programDir_(programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir),
       station_(platform_) {
+    // The window is built and the station started with the station held; the exchange's
+    // threads it starts wait for the lock until then, or until a wait of the start-up lets
+    // it go.
+    StationAccess access;
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Tarvik Voziz v3.69D"));
     platform_.setMainWindow(this);
     platform_.setProgramFolder(programDir_);
     platform_.setStation(&station_);
-    platform_.setTimerCallback(station::Platform::StationTimer::Display, [this] { onDisplayTick(); });
-    platform_.setTimerCallback(station::Platform::StationTimer::Training, [this] { onTrainingTick(); });
+    // The ticks and the exchange run on their own threads with the station held (the timers
+    // and the port take the lock); the window is only asked to show what they left.
+    platform_.setTimerCallback(station::Platform::StationTimer::Display, [this] {
+        station::displayTick(station_);
+        requestRender();
+    });
+    platform_.setTimerCallback(station::Platform::StationTimer::Training, [this] { station::trainingTick(station_); });
     platform_.setSerialHandlers(
         [this](std::span<const std::uint8_t> frame) {
             station::processReply(station_, station::replyFromFrame(frame));
-            chart_->refresh();
         },
         [this] {
             const station::RequestFrame& request = station::composeRequest(station_);
@@ -84,7 +94,7 @@ TMainForm::TMainForm(const QString& programDir, QWidget* parent)
         },
         [this] {
             station::serialPortLost(station_);
-            applyPanel();
+            requestRender();
         });
     buildWindow();
 
@@ -123,6 +133,7 @@ TMainForm::TMainForm(const QString& programDir, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
+    forgetTerminationWindow(this);
     qApp->removeEventFilter(this);
     // The journal grids go before the journals they show (the platform's), which this
     // window's members outlive only until its widgets are destroyed.
@@ -213,14 +224,35 @@ void TMainForm::stopTimers() {
 }
 
 void TMainForm::onDisplayTick() {
-    station::displayTick(station_);
-    applyPanel();
+    {
+        StationAccess access;
+        station::displayTick(station_);
+    }
+    if (QtPlatform::onWindowThread()) {
+        applyPanel();
+    } else {
+        requestRender();
+    }
 }
 
 void TMainForm::onTrainingTick() {
+    StationAccess access;
     station::trainingTick(station_);
-    // Only the chart follows the 10 ms tick; the rest of the window follows the display tick.
-    chart_->refresh();
+}
+
+void TMainForm::requestRender() {
+    // One rendering waits at a time, however many ticks asked for it; the asking thread
+    // never waits for it.
+    if (renderQueued_.exchange(true)) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            renderQueued_ = false;
+            applyPanel();
+        },
+        Qt::QueuedConnection);
 }
 
 void TMainForm::applyPanel() {
@@ -228,7 +260,12 @@ void TMainForm::applyPanel() {
     chart_->refresh();
     // After the close the notes window stays hidden whatever the station last asked.
     if (notesForm_ && !closed_) {
-        if (!notesPlaced_ && station_.state.windows.notesWindowVisible) {
+        bool notesWanted = false;
+        {
+            StationAccess access;
+            notesWanted = station_.state.windows.notesWindowVisible;
+        }
+        if (!notesPlaced_ && notesWanted) {
             placeNotesWindow();
         }
         notesForm_->refresh();
@@ -251,9 +288,20 @@ void TMainForm::placeNotesWindow() {
     notesForm_->move(at);
 }
 
+void TMainForm::returnOnTermination() {
+    StationAccess access;
+    station::returnOnTermination(station_);
+}
+
 void TMainForm::closeOnTermination() {
     terminating_ = true;
-    close();
+    // Whatever box or dialog is open closes as refused, and none opens any more.
+    platform_.endForTermination();
+    if (closing_) {
+        return;  // the close under way goes on without its question (see closeEvent)
+    }
+    // After the stack of whatever was open has unwound.
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -263,7 +311,12 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     }
     if (!closed_) {
         closing_ = true;
-        const bool mayClose = station::prepareClose(station_, !terminating_);
+        StationAccess access;
+        bool mayClose = station::prepareClose(station_, !terminating_ && !platform_.terminating());
+        if (!mayClose && terminating_) {
+            // A termination signal closed the question: the close goes on without it.
+            mayClose = station::prepareClose(station_, false);
+        }
         closing_ = false;
         if (!mayClose) {
             event->ignore();
@@ -274,6 +327,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         hide();
         notesForm_->hide();
         station::closeStation(station_);
+        terminationWindowClosed();
     }
     event->accept();
 }
@@ -296,6 +350,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     }
     // The application-wide handler first, then the key command of the window that has the
     // focus: Insert in the notes window is its button "фиксация значений".
+    StationAccess access;
     bool used = station::applicationKeyDown(station_, *key);
     if (!used && target->window() == this) {
         used = station::mainWindowKeyDown(station_, *key);

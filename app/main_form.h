@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -44,14 +45,18 @@ public:
     // Copies the Panel into the widgets and brings the chart up to date.
     void applyPanel();
 
-    // The callbacks of the 100 ms and the 10 ms thread timers.
+    // One display tick and one training tick, each with the station held, as the timers'
+    // threads run them (tests run them by hand with the timers held). On the window's thread
+    // the display tick is shown at once.
     void onDisplayTick();
     void onTrainingTick();
 
-    // Closes the window as a termination signal asks: without a question, and with the
-    // press returned first if it works.
+    // A termination signal, on the signals' thread: performs Return now if the press works.
+    void returnOnTermination();
+    // Closes the window as a termination signal asks: whatever box is open closes, no
+    // question is asked, and the press is returned first if it works.
     void closeOnTermination();
-    // The close sequence has run.
+    // The close sequence has run (read from any thread).
     bool closed() const { return closed_; }
 
     // The image a drive button was given at start ("play1" ... "down2"); null when the
@@ -103,7 +108,11 @@ private:
     std::vector<JournalPane*> journalPanes_;
     std::array<QPixmap, 10> glyphs_;
     std::unique_ptr<TnoteForm> notesForm_;
-    bool closed_ = false;
+    // Asks the window's thread to show what the station now holds; never waits for it.
+    void requestRender();
+
+    std::atomic<bool> closed_{false};
+    std::atomic<bool> renderQueued_{false};
     bool notesPlaced_ = false;  // the notes window has had its first place
     bool closing_ = false;      // a close is being prepared (the question or the return)
     bool terminating_ = false;  // the close cannot be refused

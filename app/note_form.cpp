@@ -11,6 +11,7 @@
 
 #include "measure/main_window_commands.h"
 #include "records/notes_commands.h"
+#include "station_lock.h"
 
 namespace app {
 
@@ -52,11 +53,17 @@ TnoteForm::TnoteForm(station::Station& station, QWidget* parent) : QWidget(paren
     layout->addWidget(noteMemo_);
 
     connect(btLock_, &QPushButton::clicked, this, [this] {
-        station::btLockClick(station_);
+        {
+            StationAccess station;
+            station::btLockClick(station_);
+        }
         afterCommand();
     });
     connect(bitBtn2_, &QPushButton::clicked, this, [this] {
-        station::BitBtn2Click(station_);
+        {
+            StationAccess station;
+            station::BitBtn2Click(station_);
+        }
         afterCommand();
     });
 
@@ -80,8 +87,13 @@ void TnoteForm::afterCommand() {
 }
 
 void TnoteForm::refresh() {
-    refreshLog();
-    const bool wanted = station_.state.windows.notesWindowVisible;
+    bool wanted = false;
+    {
+        // The log grows only by the operator's own command, so copying it is short.
+        StationAccess station;
+        refreshLog();
+        wanted = station_.state.windows.notesWindowVisible;
+    }
     if (isVisible() != wanted) {
         setVisible(wanted);
     }
@@ -108,6 +120,7 @@ void TnoteForm::refreshLog() {
 }
 
 void TnoteForm::closeEvent(QCloseEvent* event) {
+    StationAccess station;
     station::noteFormClosed(station_);
     event->accept();
 }

@@ -21,6 +21,7 @@
 
 #include "core/field_reading.h"
 #include "measure/key_filters.h"
+#include "station_lock.h"
 
 namespace app {
 
@@ -151,6 +152,7 @@ QString PanelBinder::captionBeside(QWidget* field) {
 }
 
 void PanelBinder::bindControls(QWidget* root) {
+    StationAccess station;
     model_.forEachControl([&](std::string_view name, station::Control& control) {
         const QString objectName = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
         QObject* object = root->findChild<QObject*>(objectName);
@@ -231,6 +233,7 @@ void PanelBinder::connectCommands(QWidget* root) {
         // Every change the operator makes (typing, deleting, pasting, dropping) reaches the
         // Panel; a field whose changes run a command runs it at once.
         connect(edit, &QLineEdit::textEdited, this, [this, name](const QString& text) {
+            StationAccess station;
             if (Binding* b = find(name)) {
                 b->control->text = text.toStdString();
                 b->applied.text = b->control->text;
@@ -250,6 +253,7 @@ void PanelBinder::connectCommands(QWidget* root) {
             continue;
         }
         connect(combo, &QComboBox::activated, this, [this, name](int index) {
+            StationAccess station;
             if (Binding* b = find(name)) {
                 b->control->itemIndex = index;
                 b->applied.itemIndex = index;
@@ -290,6 +294,7 @@ void PanelBinder::setButtonImages(const QString& controlName, const QIcon& norma
 void PanelBinder::click(const QString& controlName) { routeClick(controlName, false); }
 
 void PanelBinder::routeClick(const QString& name, bool widgetChecked) {
+    StationAccess station;
     const bool performed = model_.perform(name.toStdString());
     // The command may have changed what is bound (a dialog's model closing): look it up after.
     Binding* b = find(name);
@@ -330,27 +335,39 @@ void PanelBinder::afterCommand() {
 
 void PanelBinder::apply() {
     const QScopedValueRollback<bool> showing(applying_, true);
-    for (Binding& b : bindings_) {
-        if (b.object.isNull()) {
-            continue;
+    // What changed is copied out under the station lock; the widgets are set after it has
+    // been let go, so the exchange never waits while the window lays itself out.
+    std::vector<std::pair<Binding*, station::Control>> changed;
+    std::vector<int> latches(images_.size(), -1);
+    std::array<std::string, 5> statusTexts;
+    {
+        StationAccess station;
+        for (Binding& b : bindings_) {
+            if (!b.object.isNull() && (b.resync || !sameControl(b.applied, *b.control))) {
+                changed.emplace_back(&b, *b.control);
+            }
         }
-        if (b.resync || !sameControl(b.applied, *b.control)) {
-            applyBinding(b);
+        for (std::size_t i = 0; i < images_.size(); ++i) {
+            if (images_[i].latch != nullptr) latches[i] = *images_[i].latch ? 1 : 0;
         }
+        if (statusTexts_ != nullptr) statusTexts = *statusTexts_;
     }
-    for (ButtonImages& img : images_) {
+    for (auto& [binding, control] : changed) {
+        if (!binding->object.isNull()) applyBinding(*binding, control);
+    }
+    for (std::size_t i = 0; i < images_.size(); ++i) {
+        ButtonImages& img = images_[i];
         auto* button = qobject_cast<QAbstractButton*>(img.button.data());
-        if (button == nullptr || img.latch == nullptr) {
+        if (button == nullptr || latches[i] < 0) {
             continue;
         }
-        const int wanted = *img.latch ? 1 : 0;
-        if (wanted != img.shown) {
-            button->setIcon(wanted == 1 ? img.pressed : img.normal);
-            img.shown = wanted;
+        if (latches[i] != img.shown) {
+            button->setIcon(latches[i] == 1 ? img.pressed : img.normal);
+            img.shown = latches[i];
         }
     }
     for (std::size_t i = 0; statusTexts_ != nullptr && i < statusLabels_.size(); ++i) {
-        const std::string& text = (*statusTexts_)[i];
+        const std::string& text = statusTexts[i];
         if (statusLabels_[i] != nullptr && text != statusApplied_[i]) {
             statusLabels_[i]->setText(QString::fromStdString(text));
             statusApplied_[i] = text;
@@ -358,8 +375,7 @@ void PanelBinder::apply() {
     }
 }
 
-void PanelBinder::applyBinding(Binding& b) {
-    const station::Control& c = *b.control;
+void PanelBinder::applyBinding(Binding& b, const station::Control& c) {
     const bool all = b.resync;
     const station::Control& was = b.applied;
     QObject* object = b.object.data();
@@ -528,6 +544,7 @@ bool PanelBinder::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     const std::string name = edit->objectName().toStdString();
+    StationAccess station;
     station::Control& field = *b->control;
     if (!press) {
         field.text = edit->text().toStdString();

@@ -78,7 +78,8 @@ private:
 
     void bindControls(QWidget* root);
     void connectCommands(QWidget* root);
-    void applyBinding(Binding& binding);
+    // Sets a widget to `control`, a copy of its Panel control taken under the station lock.
+    void applyBinding(Binding& binding, const station::Control& control);
 
     bool applying_ = false;       // apply() is copying the Panel into the widgets
     QString toggledByOperator_;   // a button whose check mark the operator just flipped

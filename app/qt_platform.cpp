@@ -10,9 +10,11 @@
 #include <QPrinterInfo>
 #include <QPrinter>
 #include <QAbstractButton>
+#include <QDialog>
 #include <QMessageBox>
 #include <QThread>
 #include <algorithm>
+#include <cstdio>
 
 #include "about_form.h"
 #include "config_form.h"
@@ -21,6 +23,7 @@
 #include "regulator_form.h"
 #include "help_window.h"
 #include "protocol_printer.h"
+#include "station_lock.h"
 #include "thread_timer.h"
 
 namespace app {
@@ -87,29 +90,71 @@ std::uint32_t QtPlatform::milliseconds() const {
 
 void QtPlatform::setSerialExchangeEnabled(bool enabled) {
     serialExchangeEnabled_ = enabled;
-    if (serialPort_) {
-        serialPort_->enableHandshake(enabled);
+    if (const auto port = currentSerialPort()) {
+        port->enableHandshake(enabled);
     }
+}
+
+bool QtPlatform::onWindowThread() {
+    return QCoreApplication::instance() != nullptr && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
 void QtPlatform::wait(int milliseconds) {
-    // Short sleeps with the event loop run in between, so that the workers' handovers to
-    // the main thread are served while the caller waits.
+    // The station is let go for the wait, so the exchange runs on meanwhile. On the window's
+    // thread the window keeps repainting between short sleeps.
+    StationReleased released;
     QElapsedTimer waited;
     waited.start();
-    runPendingEvents();
+    const bool window = onWindowThread();
+    if (window) runPendingEvents();
     while (waited.elapsed() < milliseconds) {
         const qint64 left = milliseconds - waited.elapsed();
         QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, 5)));
-        runPendingEvents();
+        if (window) runPendingEvents();
     }
 }
 
-void QtPlatform::processPendingEvents() { runPendingEvents(); }
+void QtPlatform::processPendingEvents() {
+    // Only the window's thread has a user interface to let run; the exchange's threads
+    // never run it.
+    if (!onWindowThread()) return;
+    StationReleased released;
+    runPendingEvents();
+}
 
-void QtPlatform::errorBeep() { QApplication::beep(); }
+void QtPlatform::errorBeep() {
+    if (onWindowThread()) {
+        QApplication::beep();
+    } else if (auto* app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(app, [] { QApplication::beep(); }, Qt::QueuedConnection);
+    }
+}
 
-void QtPlatform::questionBeep() { QApplication::beep(); }
+void QtPlatform::questionBeep() { errorBeep(); }
+
+bool QtPlatform::mayShowModal(const std::string& text) {
+    if (terminating_) {
+        return false;  // the program ends: nothing more waits for the operator
+    }
+    if (!onWindowThread()) {
+        // Only the window's thread asks the operator; a message from elsewhere is logged.
+        std::fprintf(stderr, "TarvikVoziz: %s\n", text.c_str());
+        return false;
+    }
+    return true;
+}
+
+void QtPlatform::endForTermination() {
+    terminating_ = true;
+    // Every box and dialog still open closes as refused; what opened it goes on without
+    // asking, as the platform asks nothing more from now on.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog != nullptr && dialog->isVisible()) {
+            dialog->done(QDialog::Rejected);
+        }
+    }
+}
 
 QWidget* QtPlatform::dialogParent() const {
     if (QWidget* modal = QApplication::activeModalWidget()) return modal;
@@ -117,12 +162,16 @@ QWidget* QtPlatform::dialogParent() const {
 }
 
 void QtPlatform::warningBox(const std::string& text) {
+    if (!mayShowModal(text)) return;
+    StationReleased released;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Внимание"), QString::fromStdString(text), QMessageBox::Ok,
                     dialogParent());
     box.exec();
 }
 
 bool QtPlatform::confirmBox(const std::string& text) {
+    if (!mayShowModal(text)) return false;
+    StationReleased released;
     QMessageBox box(QMessageBox::Question, QStringLiteral("Подтверждение"), QString::fromStdString(text),
                     QMessageBox::Ok | QMessageBox::Cancel, dialogParent());
     box.setDefaultButton(QMessageBox::Cancel);
@@ -130,6 +179,8 @@ bool QtPlatform::confirmBox(const std::string& text) {
 }
 
 bool QtPlatform::questionBox(const std::string& text) {
+    if (!mayShowModal(text)) return false;
+    StationReleased released;
     QMessageBox box(QMessageBox::Question, QStringLiteral(" Внимание: "), QString::fromStdString(text),
                     QMessageBox::Yes | QMessageBox::No, dialogParent());
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
@@ -143,20 +194,31 @@ std::filesystem::path QtPlatform::programFolder() const {
 }
 
 void QtPlatform::createSerialPort() {
-    serialPort_ = std::make_unique<TKVCOM>(serialReply_, serialRequest_, serialLoss_);
+    auto port = std::make_shared<TKVCOM>(serialReply_, serialRequest_, serialLoss_);
+    std::lock_guard lock(serialPortMutex_);
+    serialPort_ = std::move(port);
 }
 
 void QtPlatform::destroySerialPort() {
+    StationReleased released;
     serialExchangeEnabled_ = false;
-    serialPort_.reset();  // waits for the worker, restores the line settings, closes the port
+    std::shared_ptr<TKVCOM> port;
+    {
+        std::lock_guard lock(serialPortMutex_);
+        port.swap(serialPort_);
+    }
+    // Waits for the worker, restores the line settings, closes the port; a display tick that
+    // is opening the port just now holds it until it has done so.
+    port.reset();
 }
 
 station::Platform::SerialPortOpening QtPlatform::openSerialPort(const std::string& name, const std::string& device) {
-    if (!serialPort_) {
+    const auto port = currentSerialPort();
+    if (!port) {
         return {false, "  Внимание: ошибка при попытке открыть порт связи " + name + "   "};
     }
-    const bool opened = serialPort_->open(QString::fromStdString(device), QString::fromStdString(name));
-    return {opened, serialPort_->statusText().toStdString()};
+    const bool opened = port->open(QString::fromStdString(device), QString::fromStdString(name));
+    return {opened, port->statusText().toStdString()};
 }
 
 void QtPlatform::setTimerCallback(StationTimer timer, std::function<void()> callback) {
@@ -174,22 +236,34 @@ void QtPlatform::createTimer(StationTimer timer) {
     auto created = std::make_unique<TKVThredTimer>();
     created->setPeriod(timer == StationTimer::Display ? kDisplayPeriodMs : kTrainingPeriodMs);
     created->setCallback(timerCallbacks_[slot(timer)]);
+    // In training mode the training tick is the exchange: it keeps the same priority.
+    created->setTimeCritical(timer == StationTimer::Training);
     timers_[slot(timer)] = std::move(created);
 }
 
 void QtPlatform::setTimerEnabled(StationTimer timer, bool enabled) {
+    // With the station held no callback is under way, and the worker checks `enabled` under
+    // the same lock: once this returns a disabled timer runs none.
+    StationAccess station;
     if (timers_[slot(timer)]) {
         timers_[slot(timer)]->setEnabled(enabled);
     }
 }
 
-void QtPlatform::destroyTimer(StationTimer timer) { timers_[slot(timer)].reset(); }
+void QtPlatform::destroyTimer(StationTimer timer) {
+    StationReleased released;
+    timers_[slot(timer)].reset();
+}
 
 station::JournalOpening QtPlatform::openJournal(Journal journal) {
+    StationReleased released;
     return journalModel(journal).open(programFolder() / station::journalFile(journal));
 }
 
-void QtPlatform::closeJournal(Journal journal) { journalModel(journal).close(); }
+void QtPlatform::closeJournal(Journal journal) {
+    StationReleased released;
+    journalModel(journal).close();
+}
 
 bool QtPlatform::journalOpen(Journal journal) const {
     const std::size_t i = journal == Journal::Gost10180 ? 0 : 1;
@@ -197,11 +271,14 @@ bool QtPlatform::journalOpen(Journal journal) const {
 }
 
 std::optional<station::JournalRecord> QtPlatform::currentJournalRecord(Journal journal) {
+    StationReleased released;
     if (showingLaboratory(journal)) return laboratoryModel(journal).currentRecord();
     return journalModel(journal).currentRecord();
 }
 
 station::JournalWrite QtPlatform::appendJournalRecord(Journal journal, const station::JournalRecord& record) {
+    // The write waits for the disk: the station is let go meanwhile.
+    StationReleased released;
     // The record goes into this station's journal (and its outbox) first; its view shows it.
     showLaboratory(journal, false);
     const station::JournalWrite written = journalModel(journal).append(record);
@@ -210,23 +287,32 @@ station::JournalWrite QtPlatform::appendJournalRecord(Journal journal, const sta
 }
 
 std::optional<std::string> QtPlatform::deleteJournalRecord(Journal journal, std::int64_t key) {
+    StationReleased released;
     if (showingLaboratory(journal)) return laboratoryModel(journal).remove(key);
     return journalModel(journal).remove(key);
 }
 
 void QtPlatform::setJournalFilter(Journal journal, const station::JournalFilter& filter) {
+    StationReleased released;
     journalModel(journal).setFilter(filter);
     laboratoryModel(journal).setFilter(filter);
 }
 
 std::optional<std::string> QtPlatform::forEachJournalRecord(
     Journal journal, const std::function<bool(const station::JournalRecord&)>& visit) {
-    if (showingLaboratory(journal)) return laboratoryModel(journal).forEach(visit);
-    return journalModel(journal).forEach(visit);
+    // The records are read with the station let go; each visit holds it again.
+    StationReleased released;
+    const auto visitHeld = [&visit](const station::JournalRecord& record) {
+        StationAccess station;
+        return visit(record);
+    };
+    if (showingLaboratory(journal)) return laboratoryModel(journal).forEach(visitHeld);
+    return journalModel(journal).forEach(visitHeld);
 }
 
 std::optional<std::string> QtPlatform::connectLaboratory(const std::string& connection,
                                                          const std::string& stationName) {
+    StationReleased released;
     disconnectLaboratory();
     if (auto problem = connectionStringProblem(connection)) return problem;
     std::vector<std::pair<Journal, std::filesystem::path>> files;
@@ -248,6 +334,7 @@ std::optional<std::string> QtPlatform::connectLaboratory(const std::string& conn
 
 void QtPlatform::disconnectLaboratory() {
     if (!delivery_ && !laboratoryReader_) return;
+    StationReleased released;
     showingLaboratory_ = {};
     for (auto& model : laboratories_) model->setReader(nullptr);
     laboratoryReader_.reset();
@@ -287,6 +374,8 @@ std::optional<station::LaboratoryStatus> QtPlatform::laboratoryStatus() const {
 }
 
 void QtPlatform::showProtocol(const station::ProtocolPage& page) {
+    if (terminating_) return;
+    StationReleased released;
     if (!protocolPdfForTests_.isEmpty()) {
         if (!writeProtocolPdf(protocolPdfForTests_, page)) {
             errorBeep();
@@ -304,25 +393,27 @@ void QtPlatform::closeMainWindow() {
     }
 }
 
-void QtPlatform::showConfigurationDialog() {
-    if (station_ == nullptr) return;
-    TConfigForm form(*station_, dialogParent());
+// A dialog over the station is made and ends with the station held (its model reads and
+// writes it); while it waits for the operator the station is let go, and each of its
+// commands holds it again.
+template <typename Form>
+void showStationDialog(station::Station* station, QWidget* parent, bool terminating) {
+    if (station == nullptr || terminating) return;
+    StationAccess held;
+    Form form(*station, parent);
+    StationReleased released;
     form.exec();
 }
 
-void QtPlatform::showLinearizerDialog() {
-    if (station_ == nullptr) return;
-    TLinForm form(*station_, dialogParent());
-    form.exec();
-}
+void QtPlatform::showConfigurationDialog() { showStationDialog<TConfigForm>(station_, dialogParent(), terminating_); }
 
-void QtPlatform::showRegulatorDialog() {
-    if (station_ == nullptr) return;
-    TFormRegulator form(*station_, dialogParent());
-    form.exec();
-}
+void QtPlatform::showLinearizerDialog() { showStationDialog<TLinForm>(station_, dialogParent(), terminating_); }
+
+void QtPlatform::showRegulatorDialog() { showStationDialog<TFormRegulator>(station_, dialogParent(), terminating_); }
 
 void QtPlatform::showAboutBox() {
+    if (terminating_) return;
+    StationReleased released;
     TFormAbout about(mainWindow_);
     about.exec();
 }
@@ -370,6 +461,8 @@ std::optional<std::filesystem::path> runFileDialog(QWidget* parent, const statio
 }  // namespace
 
 std::optional<std::filesystem::path> QtPlatform::chooseFileToSave(const FileDialogRequest& request) {
+    if (terminating_) return std::nullopt;
+    StationReleased released;
     if (nextFileAnswer_) {
         auto answer = std::move(nextFileAnswer_);
         nextFileAnswer_.reset();
@@ -379,6 +472,8 @@ std::optional<std::filesystem::path> QtPlatform::chooseFileToSave(const FileDial
 }
 
 std::optional<std::filesystem::path> QtPlatform::chooseFileToOpen(const FileDialogRequest& request) {
+    if (terminating_) return std::nullopt;
+    StationReleased released;
     if (nextFileAnswer_) {
         auto answer = std::move(nextFileAnswer_);
         nextFileAnswer_.reset();
@@ -388,6 +483,8 @@ std::optional<std::filesystem::path> QtPlatform::chooseFileToOpen(const FileDial
 }
 
 void QtPlatform::printChart(const std::vector<std::string>& titleLines) {
+    if (terminating_) return;
+    StationReleased released;
     if (!printToFileForTests_.isEmpty()) {
         if (!writeChartPdf(printToFileForTests_, titleLines)) {
             errorBeep();

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <atomic>
+#include <mutex>
 #include <functional>
 #include <memory>
 
@@ -50,6 +52,13 @@ public:
 
     void setSerialExchangeEnabled(bool enabled) override;
     bool serialExchangeEnabled() const { return serialExchangeEnabled_; }
+
+    // True on the thread that runs the windows.
+    static bool onWindowThread();
+    // The program ends on a termination signal: every box and dialog open is closed as
+    // refused, and none opens any more (questions answer no).
+    void endForTermination();
+    bool terminating() const { return terminating_; }
 
     void wait(int milliseconds) override;
     void processPendingEvents() override;
@@ -124,7 +133,7 @@ public:
         serialLoss_ = std::move(onLoss);
     }
     // The port object while it exists.
-    TKVCOM* serialPort() const { return serialPort_.get(); }
+    TKVCOM* serialPort() const { return currentSerialPort().get(); }
 
     // Draws the load chart into a rectangle of a painter (the printout's picture).
     void setChartPainter(ChartPainter paintChart) { paintChart_ = std::move(paintChart); }
@@ -144,6 +153,10 @@ private:
     // A message box or dialog opens over the modal dialog open at the time, else over the
     // main window.
     QWidget* dialogParent() const;
+    // Whether a box may ask the operator now: not once the program ends, and only on the
+    // window's thread (text from elsewhere goes to the error output).
+    bool mayShowModal(const std::string& text);
+    bool terminating_ = false;
 
     QElapsedTimer counter_;
     QPointer<QWidget> mainWindow_;
@@ -167,8 +180,14 @@ private:
     std::unique_ptr<LaboratoryReader> laboratoryReader_;
     std::unique_ptr<LaboratoryDelivery> delivery_;
     std::optional<std::filesystem::path> nextFileAnswer_;
-    bool serialExchangeEnabled_ = false;
-    std::unique_ptr<TKVCOM> serialPort_;
+    std::atomic<bool> serialExchangeEnabled_{false};
+    // The port is used from the display tick's thread too (opening it again once a second).
+    std::shared_ptr<TKVCOM> currentSerialPort() const {
+        std::lock_guard lock(serialPortMutex_);
+        return serialPort_;
+    }
+    mutable std::mutex serialPortMutex_;
+    std::shared_ptr<TKVCOM> serialPort_;
     TKVCOM::ReplyHandler serialReply_;
     TKVCOM::RequestSource serialRequest_;
     TKVCOM::LossHandler serialLoss_;

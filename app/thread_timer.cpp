@@ -1,24 +1,18 @@
 #include "thread_timer.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <chrono>
+
+#include "realtime_priority.h"
+#include "station_lock.h"
 
 namespace app {
 
 TKVTimer::TKVTimer(TKVThredTimer& owner) : owner_(owner) {}
 
 void TKVTimer::stop() {
-    std::shared_ptr<TimerHandover> pending;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        pending = pending_;
-    }
-    if (pending) {
-        std::lock_guard lock(pending->mutex);
-        pending->cancelled = true;
-        pending->done.notify_all();
     }
     wake_.notify_all();
 }
@@ -29,73 +23,46 @@ bool TKVTimer::sleepFor(int ms) {
     return !stopping_;
 }
 
-void TKVTimer::handOver() {
-    auto handover = std::make_shared<TimerHandover>();
-    {
-        std::lock_guard lock(mutex_);
-        if (stopping_) {
-            return;
-        }
-        pending_ = handover;
-    }
-    TKVThredTimer* owner = &owner_;
-    // The queued call holds the handover, not the worker: when it runs after a stop it
-    // sees the cancellation and leaves the owner alone.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [handover, owner] {
-            {
-                std::lock_guard lock(handover->mutex);
-                if (handover->cancelled) {
-                    return;
-                }
-            }
-            // The stop and this call both run on the main thread, so the owner is alive
-            // for the whole callback once the check above has passed.
-            owner->runCallback();
-            std::lock_guard lock(handover->mutex);
-            handover->finished = true;
-            handover->done.notify_all();
-        },
-        Qt::QueuedConnection);
-    {
-        std::unique_lock lock(handover->mutex);
-        handover->done.wait(lock, [&] { return handover->finished || handover->cancelled; });
-    }
-    std::lock_guard lock(mutex_);
-    pending_.reset();
-}
-
 void TKVTimer::run() {
+    bool realTime = false;
     for (;;) {
+        if (timeCritical.load() != realTime) {
+            realTime = timeCritical.load();
+            setTimeCritical(realTime);
+        }
         if (enabled.load()) {
             if (!sleepFor(period.load())) {
                 return;
             }
-            handOver();
+            StationAccess station;
+            {
+                std::lock_guard lock(mutex_);
+                if (stopping_) {
+                    return;
+                }
+            }
+            owner_.runCallback();
         } else if (!sleepFor(200)) {
             return;
         }
-        std::lock_guard lock(mutex_);
-        if (stopping_) {
-            return;
-        }
-        // The owner's settings are already mirrored in the atomic copies, so the next pass
-        // reads them as they are now.
     }
 }
 
 TKVThredTimer::TKVThredTimer() : worker_(std::make_unique<TKVTimer>(*this)) {
-    worker_->enabled = enabled_;
-    worker_->period = period_;
-    worker_->start(QThread::TimeCriticalPriority);
+    worker_->enabled = enabled_.load();
+    worker_->period = period_.load();
+    worker_->start();
 }
 
 TKVThredTimer::~TKVThredTimer() {
     enabled_ = false;
     worker_->enabled = false;
     worker_->stop();
-    worker_->wait();
+    {
+        // The worker may be waiting for the station to run its last callback.
+        StationReleased released;
+        worker_->wait();
+    }
     callback_ = nullptr;
 }
 
@@ -109,14 +76,15 @@ void TKVThredTimer::setPeriod(int milliseconds) {
     worker_->period = milliseconds;
 }
 
-void TKVThredTimer::setCallback(Callback callback) { callback_ = std::move(callback); }
+void TKVThredTimer::setCallback(Callback callback) {
+    StationAccess station;  // the worker reads it under the same lock
+    callback_ = std::move(callback);
+}
 
 void TKVThredTimer::runCallback() {
-    // A timer disabled while its handover was queued runs no further callback.
+    // A timer disabled by a thread that held the station runs no further callback.
     if (enabled_ && callback_) {
-        // A copy, so that the callback stays whole even if the timer is reset while it runs.
-        const Callback callback = callback_;
-        callback();
+        callback_();
     }
 }
 

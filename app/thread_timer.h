@@ -1,12 +1,13 @@
 #pragma once
-// The thread timer: a worker thread sleeps `period` milliseconds, then hands the callback
-// to the main thread and waits until it has run there; it re-reads `enabled` and `period`
-// after every pass. A disabled timer's worker idles in steps of 200 ms.
+// The thread timer: a worker thread sleeps `period` milliseconds, then, holding the station
+// lock, runs the callback on its own thread; it never waits for the window's thread. It
+// re-reads `enabled` and `period` after every pass. A disabled timer's worker idles in steps
+// of 200 ms.
 //
-// Destroying the timer stops the worker so that no callback runs afterwards, even when a
-// handover is already queued: the queued call finds itself cancelled and does nothing,
-// and the worker, which waits on the handover rather than inside the event loop, is woken
-// and joined without the main thread having to serve the queue.
+// `enabled` is checked under the station lock just before each callback, so a timer
+// disabled by a thread that holds the station runs no further callback. Destroying the timer
+// stops the worker and joins it, the station lock let go meanwhile (the worker may be
+// waiting for it).
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
@@ -18,15 +19,6 @@ namespace app {
 
 class TKVThredTimer;
 
-// One handover of the callback to the main thread, shared by the worker that waits for it
-// and the queued call that runs it.
-struct TimerHandover {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    bool cancelled = false;
-};
-
 // The worker thread of a thread timer.
 class TKVTimer : public QThread {
 public:
@@ -35,8 +27,11 @@ public:
     // Copies of the owner's settings, written from the owner at once.
     std::atomic<bool> enabled{false};
     std::atomic<int> period{100};
+    // Runs at real-time priority where the system allows (the training tick is the
+    // exchange in training mode).
+    std::atomic<bool> timeCritical{false};
 
-    // Stops the loop: wakes a sleeping or waiting worker and cancels a queued callback.
+    // Stops the loop: wakes a sleeping worker.
     void stop();
 
 protected:
@@ -45,15 +40,11 @@ protected:
 private:
     // Sleeps up to `ms`; returns false when stopped meanwhile.
     bool sleepFor(int ms);
-    // Runs the owner's callback on the main thread and waits until it has finished (or
-    // the timer is stopped).
-    void handOver();
 
     TKVThredTimer& owner_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
-    std::shared_ptr<TimerHandover> pending_;
 };
 
 class TKVThredTimer {
@@ -68,18 +59,20 @@ public:
 
     void setEnabled(bool enabled);
     void setPeriod(int milliseconds);
+    // Set before the timer is enabled (the worker reads it under the station lock).
     void setCallback(Callback callback);
+    void setTimeCritical(bool on) { worker_->timeCritical = on; }
 
     bool enabled() const { return enabled_; }
     int period() const { return period_; }
 
 private:
     friend class TKVTimer;
-    // Runs on the main thread from the worker's handover.
+    // Runs on the worker's thread with the station lock held.
     void runCallback();
 
-    bool enabled_ = false;
-    int period_ = 100;
+    std::atomic<bool> enabled_{false};
+    std::atomic<int> period_{100};
     Callback callback_;
     std::unique_ptr<TKVTimer> worker_;
 };

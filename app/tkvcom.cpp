@@ -1,15 +1,15 @@
 #include "tkvcom.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSerialPort>
 
-#include <poll.h>
-#include <pthread.h>
-#include <sched.h>
+#include <chrono>
+#include <cstdio>
 
-#include "event_pump.h"
+#include <poll.h>
+
 #include "link/reply_assembler.h"
+#include "realtime_priority.h"
+#include "station_lock.h"
 
 namespace app {
 
@@ -17,6 +17,11 @@ namespace {
 
 constexpr int kExchangePassMs = 50;
 constexpr int kIdlePassMs = 20;
+// The enable handshake's wait for the worker to follow.
+constexpr int kHandshakeMs = 100;
+// The longest wait for the worker to take a command (opening a port) and for it to end.
+constexpr int kCommandDeadlineMs = 3000;
+constexpr int kLongestJoinMs = 3000;
 
 // Configures an open port for the controller link; false when the line refuses a setting.
 // DTR and RTS are switched off where the line has them; a virtual line (a pseudo-terminal,
@@ -33,17 +38,6 @@ bool configureLine(QSerialPort& port) {
     return ok;
 }
 
-// While the exchange runs the worker gets a real-time round-robin priority, so a pass that
-// is due is not kept waiting behind the window's drawing or other programs; between
-// exchanges it goes back to the normal policy. Where the system refuses a real-time policy
-// (an ordinary user without an rtprio allowance) the thread keeps its normal priority.
-void setTimeCritical(bool on) {
-    sched_param param{};
-    param.sched_priority = on ? sched_get_priority_min(SCHED_RR) + 1 : 0;
-    // Refused means the normal priority stays; the exchange works the same.
-    (void)pthread_setschedparam(pthread_self(), on ? SCHED_RR : SCHED_OTHER, &param);
-}
-
 // True when the open port's line has been hung up. The kernel hangs up a USB adapter's line
 // when it is unplugged, and a pseudo-terminal's when its other end closes; reads then only
 // see the end of the data, so the hang-up (or a write that fails) is what tells.
@@ -54,22 +48,22 @@ bool lineHungUp(const QSerialPort& port) {
 
 }  // namespace
 
-TKVCOM::TKVCOM(ReplyHandler onReply, RequestSource takeRequest, LossHandler onLoss, QObject* parent)
-    : QObject(parent),
-      onReply_(std::move(onReply)),
-      takeRequest_(std::move(takeRequest)),
-      onLoss_(std::move(onLoss)),
-      worker_(*this) {
-    worker_.start();
+TKVCOM::TKVCOM(ReplyHandler onReply, RequestSource takeRequest, LossHandler onLoss)
+    : worker_(new TCOMport(ExchangeHandlers{std::move(onReply), std::move(takeRequest), std::move(onLoss)})) {
+    worker_->start();
 }
 
 TKVCOM::~TKVCOM() {
-    exchangeRequested_ = false;
-    worker_.enabled = false;
-    worker_.stopping = true;
-    // The worker may be waiting for the main thread to run a handover: keep them running.
-    while (!worker_.wait(10)) {
-        runPendingEvents(10);
+    worker_->exchangeRequested = false;
+    worker_->enabled = false;
+    worker_->stopping = true;
+    // The worker may be waiting for the station lock: let it go while the pass ends.
+    StationReleased released;
+    if (worker_->wait(kLongestJoinMs)) {
+        delete worker_;
+    } else {
+        std::fprintf(stderr, "TarvikVoziz: the serial port's worker did not stop within %d ms; left to the end\n",
+                     kLongestJoinMs);
     }
 }
 
@@ -78,50 +72,42 @@ QString TKVCOM::statusText() const {
     return status_;
 }
 
-void TKVCOM::waitKeepingEventsTurning(int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) {
-        runPendingEvents(5);
-        QThread::msleep(2);
+TCOMport::PortCommand TCOMport::runCommand(PortCommand command, int deadlineMs) {
+    StationReleased released;  // the worker's pass may need the station meanwhile
+    // One command at a time (the window's port choice and the display tick's retry).
+    std::lock_guard oneAtATime(oneCommand_);
+    std::unique_lock lock(mutex_);
+    command_ = std::move(command);
+    commandTaken_ = false;
+    const bool done =
+        commandDone_.wait_for(lock, std::chrono::milliseconds(deadlineMs), [this] { return command_.done; });
+    PortCommand result = command_;
+    if (!done && !commandTaken_) {
+        result.status = QStringLiteral("  Внимание: порт связи ") + result.portName +
+                        QStringLiteral(" не ответил вовремя   ");
     }
-}
-
-TKVCOM::PortCommand TKVCOM::runOnWorker(PortCommand command) {
-    {
-        std::lock_guard lock(mutex_);
-        command_ = std::move(command);
-    }
-    for (;;) {
-        {
-            std::lock_guard lock(mutex_);
-            if (command_.done) {
-                PortCommand result = command_;
-                command_ = PortCommand{};
-                return result;
-            }
-        }
-        runPendingEvents(5);
-        QThread::msleep(2);
-    }
+    if (!done) result.ok = false;
+    command_ = PortCommand{};
+    return result;
 }
 
 bool TKVCOM::open(const QString& device, const QString& portName) {
-    PortCommand command;
-    command.command = Command::Open;
+    TCOMport::PortCommand command;
+    command.command = TCOMport::Command::Open;
     command.device = device;
     command.portName = portName;
-    const PortCommand result = runOnWorker(std::move(command));
+    const TCOMport::PortCommand result = worker_->runCommand(std::move(command), kCommandDeadlineMs);
     std::lock_guard lock(mutex_);
     status_ = result.status.isEmpty() ? status_ : result.status;
     return result.ok;
 }
 
 bool TKVCOM::enableHandshake(bool value) {
-    exchangeRequested_ = value;
-    worker_.enabled = value;
-    waitKeepingEventsTurning(100);
-    return worker_.enabled == value;
+    worker_->exchangeRequested = value;
+    worker_->enabled = value;
+    StationReleased released;
+    QThread::msleep(kHandshakeMs);
+    return worker_->enabled == value;
 }
 
 void TCOMport::run() {
@@ -138,13 +124,14 @@ void TCOMport::run() {
     });
 
     auto serviceCommand = [&] {
-        std::unique_lock lock(owner_.mutex_);
-        TKVCOM::PortCommand& c = owner_.command_;
-        if (c.command != TKVCOM::Command::Open || c.done) {
+        std::unique_lock lock(mutex_);
+        if (command_.command != Command::Open || command_.done) {
             return;
         }
+        commandTaken_ = true;
+        const PortCommand c = command_;
         lock.unlock();
-        owner_.portOpen_ = false;
+        portOpen = false;
         if (port.isOpen()) {
             port.close();
         }
@@ -160,12 +147,16 @@ void TCOMport::run() {
         } else {
             port.clear();
             ok = true;
-            owner_.portOpen_ = true;
+            portOpen = true;
         }
         lock.lock();
-        c.ok = ok;
-        c.status = status;
-        c.done = true;
+        // A caller that gave up meanwhile has withdrawn the command; the port stays as opened.
+        if (commandTaken_ && command_.command == Command::Open) {
+            command_.ok = ok;
+            command_.status = status;
+            command_.done = true;
+            commandDone_.notify_all();
+        }
     };
 
     // A port whose device has gone is closed rather than read and written in vain, and the
@@ -176,9 +167,10 @@ void TCOMport::run() {
         }
         port.close();
         deviceLost = false;  // closing a dead line fails too
-        owner_.portOpen_ = false;
-        if (!stopping && owner_.onLoss_) {
-            QMetaObject::invokeMethod(&owner_, [this] { owner_.onLoss_(); }, Qt::BlockingQueuedConnection);
+        portOpen = false;
+        StationAccess station;
+        if (!stopping && handlers_.onLoss) {
+            handlers_.onLoss();
         }
     };
 
@@ -217,20 +209,19 @@ void TCOMport::run() {
                 replies.emplace_back(frame.begin(), frame.end());
             }
         }
-        // One blocking handover per pass: the main thread processes the pass's replies in
-        // the order they arrived, then composes the request. The order is the same as with
-        // a handover per reply, and the main thread is woken once per pass instead of once
-        // per reply and once more for the request: one scheduling delay less per pass.
+        // The pass's replies in the order they arrived, then the next request, all under the
+        // station lock and on this thread: nothing here waits for the window.
         std::vector<std::uint8_t> request;
-        QMetaObject::invokeMethod(
-            &owner_,
-            [this, &replies, &request] {
-                for (const auto& reply : replies) {
-                    owner_.onReply_(reply);
-                }
-                request = owner_.takeRequest_();
-            },
-            Qt::BlockingQueuedConnection);
+        {
+            StationAccess station;
+            if (stopping) {
+                break;
+            }
+            for (const auto& reply : replies) {
+                handlers_.onReply(reply);
+            }
+            request = handlers_.takeRequest();
+        }
         if (!request.empty() && port.isOpen()) {
             port.write(reinterpret_cast<const char*>(request.data()), static_cast<qint64>(request.size()));
             // Hand the bytes to the line now: left in the port object's buffer they would go
@@ -240,13 +231,13 @@ void TCOMport::run() {
                 port.waitForBytesWritten(5);
             }
         }
-        enabled = owner_.exchangeRequested_.load();
+        enabled = exchangeRequested.load();
     }
     busy = false;
     if (port.isOpen()) {
         port.close();  // puts back the line settings found at open
     }
-    owner_.portOpen_ = false;
+    portOpen = false;
 }
 
 }  // namespace app

@@ -3,17 +3,16 @@
 //
 // TKVCOM opens the port (exclusively, 57600 baud, 8 data bits, one stop bit, no flow
 // control, DTR and RTS off) and restores the line settings it found when it closes. Its
-// worker TCOMport runs the exchange: about every 50 ms it cuts the received bytes into
-// replies, hands each complete reply to the main thread and waits until it has been
-// processed, then asks the main thread for the next request and writes it. When the device
-// behind the open port goes away (a USB adapter unplugged) the worker closes the port and
-// tells the main thread; opening it again is the main thread's decision. The worker never
-// touches the station's state; everything it hands over runs on the main thread.
-#include <QObject>
+// worker TCOMport runs the exchange itself: about every 50 ms it cuts the received bytes
+// into replies and, holding the station lock, processes them and composes the next request,
+// which it then writes. It never waits for the window's thread. When the device behind the
+// open port goes away (a USB adapter unplugged) the worker closes the port and reports it
+// (under the station lock); opening it again is the station's decision.
 #include <QString>
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -22,52 +21,31 @@
 
 namespace app {
 
-class TKVCOM;
+// What the worker is given: each runs on the port's thread with the station lock held.
+struct ExchangeHandlers {
+    // Each complete reply frame.
+    std::function<void(std::span<const std::uint8_t>)> onReply;
+    // Once per pass, after the replies: the request frame to send (may be empty).
+    std::function<std::vector<std::uint8_t>()> takeRequest;
+    // The worker has closed the open port because its device went away.
+    std::function<void()> onLoss;
+};
 
+// The worker thread. Everything it touches is its own, so that a worker that could not be
+// joined in time at close can be left running to the process's end without reaching into
+// freed memory.
 class TCOMport : public QThread {
     Q_OBJECT
 public:
-    explicit TCOMport(TKVCOM& owner) : owner_(owner) {}
+    explicit TCOMport(ExchangeHandlers handlers) : handlers_(std::move(handlers)) {}
 
     std::atomic<bool> enabled{false};
     std::atomic<bool> busy{false};
     std::atomic<bool> stopping{false};
+    std::atomic<bool> exchangeRequested{false};
+    std::atomic<bool> portOpen{false};
 
-protected:
-    void run() override;
-
-private:
-    TKVCOM& owner_;
-};
-
-class TKVCOM : public QObject {
-    Q_OBJECT
-public:
-    // Runs on the main thread with each complete reply frame.
-    using ReplyHandler = std::function<void(std::span<const std::uint8_t>)>;
-    // Runs on the main thread once per pass: the request frame to send (may be empty).
-    using RequestSource = std::function<std::vector<std::uint8_t>()>;
-    // Runs on the main thread when the worker has closed the open port because its device
-    // went away.
-    using LossHandler = std::function<void()>;
-
-    TKVCOM(ReplyHandler onReply, RequestSource takeRequest, LossHandler onLoss = {}, QObject* parent = nullptr);
-    // Stops the worker (keeping the event loop turning while it finishes its pass), then
-    // closes the port, which puts back the line settings found when it was opened.
-    ~TKVCOM() override;
-
-    // Opens `device` for the port called `portName` (its name in messages). On failure the
-    // status text tells why.
-    bool open(const QString& device, const QString& portName);
-    // Starts or stops the exchange; waits 100 ms for the worker to follow.
-    bool enableHandshake(bool value);
-    QString statusText() const;
-    bool portOpen() const { return portOpen_.load(); }
-
-private:
-    friend class TCOMport;
-
-    enum class Command { None, Open, Close };
+    enum class Command { None, Open };
     struct PortCommand {
         Command command = Command::None;
         QString device;
@@ -76,21 +54,47 @@ private:
         bool ok = false;
         QString status;
     };
+    // Hands a command to the worker and waits up to `deadlineMs` for it; a command the
+    // worker has not taken by then is withdrawn and answered as failed.
+    PortCommand runCommand(PortCommand command, int deadlineMs);
 
-    // Runs a command on the worker (which owns the port object) and waits for it while
-    // the main thread keeps processing events.
-    PortCommand runOnWorker(PortCommand command);
-    void waitKeepingEventsTurning(int milliseconds);
+protected:
+    void run() override;
 
-    ReplyHandler onReply_;
-    RequestSource takeRequest_;
-    LossHandler onLoss_;
-    TCOMport worker_;
-    std::atomic<bool> exchangeRequested_{false};
-    std::atomic<bool> portOpen_{false};
-
-    mutable std::mutex mutex_;  // guards command_ and status_
+private:
+    ExchangeHandlers handlers_;
+    std::mutex oneCommand_;  // held by the caller of a command for the whole command
+    std::mutex mutex_;       // guards command_
+    std::condition_variable commandDone_;
     PortCommand command_;
+    bool commandTaken_ = false;
+};
+
+class TKVCOM {
+public:
+    using ReplyHandler = decltype(ExchangeHandlers::onReply);
+    using RequestSource = decltype(ExchangeHandlers::takeRequest);
+    using LossHandler = decltype(ExchangeHandlers::onLoss);
+
+    TKVCOM(ReplyHandler onReply, RequestSource takeRequest, LossHandler onLoss = {});
+    // Stops the worker and closes the port, which puts back the line settings found when it
+    // was opened. Waits at most a few seconds for the worker's pass to end (the station lock
+    // let go meanwhile); a worker that does not end by then is left to the process's end.
+    ~TKVCOM();
+    TKVCOM(const TKVCOM&) = delete;
+    TKVCOM& operator=(const TKVCOM&) = delete;
+
+    // Opens `device` for the port called `portName` (its name in messages). On failure the
+    // status text tells why. The worker opens it; the caller waits at most a few seconds.
+    bool open(const QString& device, const QString& portName);
+    // Starts or stops the exchange; waits 100 ms for the worker to follow.
+    bool enableHandshake(bool value);
+    QString statusText() const;
+    bool portOpen() const { return worker_->portOpen.load(); }
+
+private:
+    TCOMport* worker_;  // deleted once joined; left running if it cannot be
+    mutable std::mutex mutex_;  // guards status_
     QString status_ = QStringLiteral(" COM-port has NO Errors ");
 };
 

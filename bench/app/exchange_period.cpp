@@ -3,16 +3,21 @@
 // Prints the median and the 99th percentile of the interval between requests as the
 // simulator received them.
 //
-//   exchange_period [exchanges] [--redraw | --slow-laboratory]
+//   exchange_period [exchanges] [--redraw | --slow-laboratory | --stress]
 //
 // exchanges defaults to 2000. With --redraw a point is added to the chart every 100 ms, so
 // the full chart is redrawn ten times a second besides the display ticks (a harder load
 // than a real run, whose recording stops once the series hold 32 767 points). With
 // --slow-laboratory the settings name a laboratory server that takes connections and never
 // answers: a record is written every two seconds, so the delivery keeps trying, and the
-// laboratory view is shown, so its reads keep waiting too.
+// laboratory view is shown, so its reads keep waiting too. With --stress the machine is made
+// busy as a laboratory PC can be: two busy processes of normal priority (one per core of a
+// two-core machine), the full chart redrawn ten times a second, a journal record written every
+// two seconds (with its disk sync) and a print preview of the chart open over the window.
 #include <QApplication>
 #include <QEventLoop>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -34,10 +39,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "chart_page.h"
 #include "chart_view.h"
 #include "journal_files.h"
 #include "main_form.h"
 #include "modal_answerer.h"
+#include "station_lock.h"
 
 namespace {
 
@@ -62,8 +69,10 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     const int exchanges = argc > 1 ? std::max(100, std::atoi(argv[1])) : 2000;
-    const bool redrawing = argc > 2 && std::strcmp(argv[2], "--redraw") == 0;
+    const bool stress = argc > 2 && std::strcmp(argv[2], "--stress") == 0;
+    const bool redrawing = stress || (argc > 2 && std::strcmp(argv[2], "--redraw") == 0);
     const bool slowLaboratory = argc > 2 && std::strcmp(argv[2], "--slow-laboratory") == 0;
+    const bool writingRecords = stress || slowLaboratory;
 
     QProcess sim;
     sim.setProgram(QStringLiteral(PRESS_PROGRAM_DIR "/press-sim"));
@@ -96,10 +105,22 @@ int main(int argc, char** argv) {
         if (slowLaboratory) {
             ini.write("[LABORATORY]\r\nCONNECTION=host=127.0.0.1 port=" + QByteArray::number(ntohs(address.sin_port)) +
                       " dbname=laboratory user=press1\r\nSTATION=Bench\r\n");
+        }
+        if (writingRecords) {
             const std::filesystem::path root(folder.path().toStdString());
             for (const auto journal : {station::Journal::Gost10180, station::Journal::Gost12801}) {
                 test_support::makeJournal(root, journal);
             }
+        }
+    }
+    // Two busy processes of normal priority, as many as this machine's two cores.
+    std::vector<std::unique_ptr<QProcess>> busy;
+    if (stress) {
+        for (int i = 0; i < 2; ++i) {
+            auto spinner = std::make_unique<QProcess>();
+            spinner->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            spinner->waitForStarted(5000);
+            busy.push_back(std::move(spinner));
         }
     }
     auto form = std::make_unique<app::TMainForm>(folder.path());
@@ -111,14 +132,31 @@ int main(int argc, char** argv) {
     const auto addLoadingPoint = [&chart](int i) {
         const double deformation = i * 0.0001;
         const double force = 100.0 * (1.0 - std::exp(-deformation)) + 0.05 * ((i * 7919) % 11 - 5);
+        app::StationAccess station;
         chart.addTestPoint(deformation, force, i * 0.05);
     };
     for (int i = 0; i < 32767; ++i) {
         addLoadingPoint(i);
     }
-    chart.setLeft(0, 100, 10);
-    chart.setBottom(0, 4, 0.5);
+    {
+        app::StationAccess station;
+        chart.setLeft(0, 100, 10);
+        chart.setBottom(0, 4, 0.5);
+    }
     form->chart().refresh();
+    // The chart's print preview, open over the window for the whole run.
+    QPrinter printer(QPrinter::HighResolution);
+    std::unique_ptr<QPrintPreviewDialog> preview;
+    if (stress) {
+        preview = std::make_unique<QPrintPreviewDialog>(&printer, form.get());
+        QObject::connect(preview.get(), &QPrintPreviewDialog::paintRequested, [&form](QPrinter* target) {
+            app::paintChartPage(*target, {"Бенчмарк"}, [&form](QPainter& painter, const QRect& area) {
+                painter.drawPixmap(area, form->chart().toPixmap(1100, 700, 1.0));
+            });
+        });
+        preview->setModal(true);
+        preview->show();
+    }
     int next = 32767;
     QTimer redraw;
     QObject::connect(&redraw, &QTimer::timeout, [&] {
@@ -135,9 +173,9 @@ int main(int argc, char** argv) {
         record["Date"] = std::string("13.12.2026");
         record["TestType"] = "запись " + std::to_string(++written);
         form->platform().appendJournalRecord(station::Journal::Gost12801, record);
-        form->platform().showLaboratory(station::Journal::Gost12801, true);
+        if (slowLaboratory) form->platform().showLaboratory(station::Journal::Gost12801, true);
     });
-    if (slowLaboratory) {
+    if (writingRecords) {
         writing.start(2000);
     }
 
@@ -177,6 +215,7 @@ int main(int argc, char** argv) {
     QTimer::singleShot(1000 * (30 + exchanges / 10), &loop, &QEventLoop::quit);
     loop.exec();
     if (static_cast<int>(times.size()) <= exchanges) {
+        app::StationAccess station;
         std::fprintf(stderr, "only %zu requests; status bar: %s | %s\n", times.size(),
                      form->station().panel.statusPanels[0].c_str(), form->station().panel.statusPanels[2].c_str());
         return 1;
@@ -187,6 +226,8 @@ int main(int argc, char** argv) {
     redraw.stop();
     writing.stop();
     const auto laboratory = form->platform().laboratoryStatus();
+    preview.reset();
+    busy.clear();  // QProcess ends each spinner as it goes
     form->close();
     form.reset();
     ::close(silentServer);
@@ -207,6 +248,10 @@ int main(int argc, char** argv) {
                 lateMs(0.5), lateMs(0.99), lateMs(0.999), lateMs(1.0), stolen);
     std::printf("exchanges: %zu   chart: 3 x %d points%s\n", gaps.size(), next,
                 redrawing ? ", one point added and redrawn every 100 ms" : "");
+    if (stress) {
+        std::printf("stressed: two busy processes, a journal record every 2 s (%d written), a print preview open\n",
+                    written);
+    }
     if (slowLaboratory) {
         std::printf("laboratory server that never answers: %d records written meanwhile; %s\n", written,
                     laboratory ? station::laboratoryStatusText(*laboratory).c_str() : "not connected");

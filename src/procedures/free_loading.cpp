@@ -220,7 +220,6 @@ void simpleStep(Station& station, std::int32_t forceNow) {
     if (proc.holdMs <= kHoldEndMs && !station.panel.btBack.down) {
         proc.holdActive = false;
         proc.holdMs = 0;
-        station.platform.processPendingEvents();
         performAction(station, &Panel::btBack);
     }
 }
@@ -254,7 +253,6 @@ void cycleStep(Station& station, std::int32_t forceNow) {
         ++proc.cyclesDone;
         if (proc.cyclesDone == proc.cycleCount) {
             performAction(station, &Panel::btBack);
-            station.platform.processPendingEvents();
             proc.cyclesDone = 0;
             p.lbCycle.visible = false;
             p.lbOff.visible = false;

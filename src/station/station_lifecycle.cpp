@@ -18,6 +18,8 @@ constexpr const char* kLaboratoryErrorLine = "Лабораторный журн�
 
 constexpr const char* kCloseWhileWorkingQuestion =
     " Пресс в работе ! \n\nВернуть пресс в исходное положение и закрыть программу? ";
+constexpr const char* kHeldForQuestionHint =
+    "Пресс остановлен на время вопроса о закрытии программы. Для продолжения нажмите «Старт»";
 // A force above this many codes counts as a load on the specimen (the contact level).
 constexpr std::int32_t kLoadedForceCodes = 64;
 // How long a close waits for the exchange to take the return, with a link and without.
@@ -147,22 +149,45 @@ bool pressNeedsReturnBeforeClose(const Station& station) {
     return p.btStop.down && readI16(station.state.measure.measurement, meas::kForce) > kLoadedForceCodes;
 }
 
+namespace {
+
+void holdPressForCloseQuestion(Station& station) {
+    Panel& p = station.panel;
+    if (!p.btPlay.down) {
+        return;  // already held, or returning
+    }
+    // Whatever the programme, the drive stops where it is (a GOST loading too, which the
+    // operator's Stop does not pause): nothing loads while nobody can reach АВАРИЯ.
+    p.btPlay.down = false;
+    p.btStop.down = true;
+    station.state.link.pendingDriveCommand = true;
+    showDriveHint(p, kHeldForQuestionHint);
+}
+
+}  // namespace
+
 bool prepareClose(Station& station, bool operatorMayRefuse) {
-    if (!pressNeedsReturnBeforeClose(station)) {
+    Platform& platform = station.platform;
+    if (pressNeedsReturnBeforeClose(station)) {
+        if (operatorMayRefuse) {
+            // The question is modal: the press is held first, so that it does not go on
+            // loading while the operator reads it.
+            holdPressForCloseQuestion(station);
+            platform.questionBeep();
+            if (!platform.questionBox(kCloseWhileWorkingQuestion)) {
+                return false;  // the press stays held; Start goes on
+            }
+        }
+        performAction(station, &Panel::btBack);
+    }
+    if (!station.state.link.pendingDriveCommand) {
         return true;
     }
-    Platform& platform = station.platform;
-    if (operatorMayRefuse) {
-        platform.questionBeep();
-        if (!platform.questionBox(kCloseWhileWorkingQuestion)) {
-            return false;
-        }
-    }
-    performAction(station, &Panel::btBack);
-    // The return goes out with the next exchange; once it has been taken, one more pass
-    // lets the port hand it to the line before the exchange is switched off.
-    // A live link carries it within a pass or two, however busy the computer; without a
-    // link nothing will, and the close does not wait long for it.
+    // The last drive command (the return, or one a termination signal already made) goes
+    // out with the next exchange; once it has been taken, one more pass lets the port hand
+    // it to the line before the exchange is switched off. A live link carries it within a
+    // pass or two, however busy the computer; without a link nothing will, and the close
+    // does not wait long for it.
     const ExchangeState& link = station.state.link;
     const int longest = link.linkWatchdog > 0 || link.trainingMode ? kLongestReturnWaitMs : kNoLinkReturnWaitMs;
     for (int waited = 0; link.pendingDriveCommand && waited < longest; waited += 50) {
@@ -171,6 +196,14 @@ bool prepareClose(Station& station, bool operatorMayRefuse) {
     }
     platform.wait(50);
     platform.processPendingEvents();
+    return true;
+}
+
+bool returnOnTermination(Station& station) {
+    if (!pressNeedsReturnBeforeClose(station)) {
+        return false;
+    }
+    performAction(station, &Panel::btBack);
     return true;
 }
 

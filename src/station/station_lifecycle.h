@@ -17,13 +17,19 @@ void startStation(Station& station);
 bool pressNeedsReturnBeforeClose(const Station& station);
 
 // Runs from the main window's close event, before anything else. At rest it does nothing
-// and the window closes. With the press working it first asks the operator (unless the
-// close cannot be refused, as on a termination signal); on "no" it returns false and the
-// window stays open. Otherwise it performs Return and waits, keeping the exchange turning,
-// until the exchange has carried the return to the controller (at most five seconds with a
-// live link; half a second without one, which nothing would carry it over), so the press is
-// not left loading with nobody watching.
+// and the window closes. With the press working it first holds the press (Stop at once,
+// whatever the programme) and asks the operator (unless the close cannot be refused, as on
+// a termination signal); on "no" it returns false, the window stays open and the press stays
+// held until the operator starts it again. Otherwise it performs Return and waits, the
+// station let go, until the exchange has carried the return (or any drive command still
+// pending) to the controller: at most five seconds with a live link, half a second without
+// one, which nothing would carry it over.
 bool prepareClose(Station& station, bool operatorMayRefuse);
+
+// A termination signal, before the window's thread has closed anything: performs Return if
+// the press works (the exchange sends it at its next pass whatever the window is doing).
+// True when it did.
+bool returnOnTermination(Station& station);
 
 // Runs from the main window's close event, after the window is hidden.
 void closeStation(Station& station);

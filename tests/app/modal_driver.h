@@ -4,20 +4,30 @@
 // command that opened it returns and the test never hangs on it.
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 
+#include "station_lock.h"
+
 namespace test_support {
 
-// Waits, serving events, until `done` holds or `limitMs` passes; tells which.
+// Waits, serving events, until `done` holds or `limitMs` passes; tells which. `done` runs
+// with the station held, since the exchange and the ticks change it on their own threads.
 inline bool waitUntil(const std::function<bool()>& done, int limitMs) {
-    for (int waited = 0; waited < limitMs; waited += 10) {
-        if (done()) return true;
+    const auto check = [&done] {
+        app::StationAccess station;
+        return done();
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < limitMs) {
+        if (check()) return true;
         QTest::qWait(10);
     }
-    return done();
+    return check();
 }
 
 // The modal dialog of type T now shown, or null.

@@ -54,6 +54,10 @@ public:
         for (int nl = buffer_.indexOf('\n'); nl >= 0; nl = buffer_.indexOf('\n')) {
             const std::string line = buffer_.left(nl).toStdString();
             buffer_.remove(0, nl + 1);
+            if (line.rfind("press-sim: ", 0) == 0) {
+                said_.push_back(line.substr(11));
+                continue;
+            }
             const bool request = line.rfind("<- t=", 0) == 0;
             const bool frame = line.rfind("<= t=", 0) == 0;
             if (!request && !(frame && !requests_.empty())) continue;
@@ -71,6 +75,14 @@ public:
         }
         return requests_;
     }
+    // Whether the simulator has confirmed a command ("silence 1800" once it has taken it).
+    bool took(const std::string& command) {
+        requests();
+        for (const std::string& line : said_) {
+            if (line.rfind(command, 0) == 0) return true;
+        }
+        return false;
+    }
     // How many requests with this sub-command it has received.
     int count(int subCommand) {
         int n = 0;
@@ -83,6 +95,7 @@ private:
     QString device_;
     QByteArray buffer_;
     std::vector<Request> requests_;
+    std::vector<std::string> said_;
 };
 
 }  // namespace test_support

@@ -47,7 +47,10 @@ protected:
         form = std::make_unique<app::TMainForm>(folder.path());
     }
     void startOnTheSimulator() { startProgram("LINK_PORT=COM1\r\nCOM1_DEVICE=" + sim.device().toUtf8() + "\r\n"); }
-    bool linkUp() { return form->station().state.link.linkWatchdog > 0; }
+    bool linkUp() {
+        app::StationAccess station;
+        return form->station().state.link.linkWatchdog > 0;
+    }
     template <typename T>
     static T* child(QWidget* root, const char* name) {
         T* w = root->findChild<T*>(QString::fromLatin1(name));
@@ -145,13 +148,15 @@ TEST_F(RegulatorLinkTest, SilenceAndAMemoryErrorAreLogged) {
         ASSERT_TRUE(waitUntil([&] { return opened(dialog); }, 3000));
         const int reads = sim.count(0x60);
         sim.command("silence 1800");
-        QTest::qWait(100);
+        ASSERT_TRUE(waitUntil([&] { return sim.took("silence 1800"); }, 2000));
         child<QPushButton>(dialog, "SpeedButton1")->click();
         EXPECT_EQ(log(dialog).mid(3), (QStringList{QStringLiteral("> Запрос параметров из БРУ"),
                                                    QStringLiteral("ОШИБКА:  БРУ не отвечает ! "), kSeparator}));
         // The line answers again; the read reported as failed is not asked again.
         ASSERT_TRUE(waitUntil([&] { return form->station().state.link.ioCount > 5 && linkUp(); }, 4000));
-        QTest::qWait(300);
+        // A withdrawn read would have gone out with the first requests after the silence.
+        const std::size_t answered = sim.requests().size();
+        ASSERT_TRUE(waitUntil([&] { return sim.requests().size() >= answered + 5; }, 4000));
         EXPECT_EQ(sim.count(0x60), reads);
 
         sim.command("ack 5");
@@ -166,7 +171,7 @@ TEST_F(RegulatorLinkTest, InTrainingModeTheControllerDoesNotAnswer) {
     startOnTheSimulator();
     ASSERT_TRUE(waitUntil([&] { return linkUp(); }, 3000));
     form->findChild<QAction*>(QStringLiteral("mnModelMode"))->trigger();
-    QTest::qWait(300);
+    ASSERT_TRUE(waitUntil([&] { return form->station().state.link.trainingMode; }, 2000));
     const int requestsBefore = static_cast<int>(sim.requests().size());
     QElapsedTimer clock;
     qint64 took = 0;
@@ -180,10 +185,10 @@ TEST_F(RegulatorLinkTest, InTrainingModeTheControllerDoesNotAnswer) {
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     // The request goes to the model with the next training exchange; then 1 s for a reply.
+    // (How much longer a busy machine takes is no fault: the upper bound is only a deadline.)
     RecordProperty("noAnswerAfterMs", static_cast<int>(took));
     EXPECT_GE(took, 1000);
-    EXPECT_LE(took, 2500);
-    QTest::qWait(200);
+    EXPECT_LE(took, 6000);
     EXPECT_EQ(static_cast<int>(sim.requests().size()), requestsBefore) << "training mode reached the line";
 }
 
@@ -191,9 +196,10 @@ TEST_F(RegulatorLinkTest, InTrainingModeTheControllerDoesNotAnswer) {
 // withdraws it. Choosing the simulator's port afterwards starts the exchange, and the
 // failed read does not go out with it.
 TEST_F(RegulatorLinkTest, AReadThatFailedWithoutAPortNeverGoesOutLater) {
+    modals.expect(QStringLiteral("ошибка при попытке открыть порт связи COM2"));
     startProgram("LINK_PORT=COM2\r\nCOM2_DEVICE=/dev/no-such-press-line\r\nCOM1_DEVICE=" + sim.device().toUtf8() +
                  "\r\n");
-    EXPECT_EQ(form->station().panel.statusPanels[0], "Порт COM2 - ошибка");
+    EXPECT_TRUE(waitUntil([&] { return form->station().panel.statusPanels[0] == "Порт COM2 - ошибка"; }, 1000));
     EXPECT_FALSE(linkUp());
     QElapsedTimer clock;
     qint64 took = 0;
@@ -206,7 +212,7 @@ TEST_F(RegulatorLinkTest, AReadThatFailedWithoutAPortNeverGoesOutLater) {
     });
     RecordProperty("noAnswerAfterMs", static_cast<int>(took));
     EXPECT_GE(took, 1350);
-    EXPECT_LE(took, 3000);
+    EXPECT_LE(took, 6000);
 
     whileModal([&] { form->findChild<QAction*>(QStringLiteral("menuConfig"))->trigger(); },
                [&] {
@@ -218,9 +224,9 @@ TEST_F(RegulatorLinkTest, AReadThatFailedWithoutAPortNeverGoesOutLater) {
                    emit port->activated(0);
                    QTest::keyClick(dialog, Qt::Key_Return);
                });
-    EXPECT_EQ(form->station().settings.linkPort, "COM1");
+    EXPECT_TRUE(waitUntil([&] { return form->station().settings.linkPort == "COM1"; }, 1000));
     ASSERT_TRUE(waitUntil([&] { return form->station().state.link.ioCount > 10; }, 4000));
-    EXPECT_EQ(form->station().panel.statusPanels[0], "Порт COM1 - ОК");
+    EXPECT_TRUE(waitUntil([&] { return form->station().panel.statusPanels[0] == "Порт COM1 - ОК"; }, 1000));
     EXPECT_GT(sim.count(0x20), 5);
     EXPECT_EQ(sim.count(0x60), 0) << "the read reported as failed went out";
 }

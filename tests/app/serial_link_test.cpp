@@ -6,10 +6,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -22,7 +26,9 @@
 
 #include "core/actions.h"
 #include "main_form.h"
+#include "station_lock.h"
 #include "modal_answerer.h"
+#include "modal_driver.h"
 #include "press_sim_process.h"
 #include "program_folder.h"
 #include "termination_signals.h"
@@ -34,12 +40,41 @@ using test_support::ModalAnswerer;
 // press-sim on a pseudo-terminal, with the requests it reports.
 using PressSimulator = test_support::PressSimProcess;
 
+// The exchange runs on its own threads: every look at the station holds it.
+template <typename F>
+auto held(F look) {
+    app::StationAccess station;
+    return look();
+}
+
+// Waits, serving events, until `done` (which looks at the station with it held) holds, or
+// `limitMs` passes: a generous deadline, never a window the test depends on.
 bool waitFor(const std::function<bool()>& done, int limitMs) {
-    for (int waited = 0; waited < limitMs; waited += 10) {
-        if (done()) return true;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < limitMs) {
+        if (held(done)) return true;
         QTest::qWait(10);
     }
-    return done();
+    return held(done);
+}
+
+// The drive commands the simulator received, from the first start on: their modes in order.
+std::vector<int> driveModesAfterStart(PressSimulator& sim) {
+    std::vector<int> modes;
+    bool started = false;
+    for (const auto& r : sim.requests()) {
+        if (r.bytes.size() == 13 && r.bytes[0] == 0x70) {
+            started = started || r.bytes[1] == 17;
+            if (started) modes.push_back(r.bytes[1]);
+        }
+    }
+    return modes;
+}
+
+int lastDriveMode(PressSimulator& sim) {
+    const auto modes = driveModesAfterStart(sim);
+    return modes.empty() ? -1 : modes.back();
 }
 
 class SerialLinkTest : public testing::Test {
@@ -56,21 +91,35 @@ protected:
     void startProgram() { form = std::make_unique<app::TMainForm>(folder.path()); }
     station::Station& station() { return form->station(); }
     void press(const char* name) {
-        ASSERT_TRUE(station::performAction(station(), name)) << name;
+        {
+            app::StationAccess held;
+            ASSERT_TRUE(station::performAction(station(), name)) << name;
+        }
         form->applyPanel();
     }
-    bool linkUp() { return station().state.link.linkWatchdog > 0; }
-    // A free-loading hand run in force feedback, started and driving up at 5 kN/s.
-    void startHandRun() {
+    bool linkUp() { return held([&] { return station().state.link.linkWatchdog > 0; }); }
+    // A free-loading hand run in force feedback, started and driving up at `speed` kN/s
+    // (steps of 1 kN/s; 25 with the ten-times step, the fastest on a 250 kN zone), with the
+    // auto-stop threshold `threshold` kN.
+    void startHandRun(int speed = 5, const char* threshold = nullptr) {
         press("btFREEhand");
-        QTest::qWait(250);  // a display tick switches the programme panels
+        // A display tick switches the programme panels: hand control starts going down.
+        ASSERT_TRUE(waitFor([&] { return station().panel.btDown.down; }, 2000));
         press("btFREEnew");
-        ASSERT_TRUE(station().state.run.testRunning);
+        ASSERT_TRUE(held([&] { return station().state.run.testRunning; }));
+        if (threshold != nullptr) held([&] { station().panel.edAUTOSTOP.text = threshold; });
         press("btPlay");
         press("btUp");
-        for (int i = 0; i < 5; ++i) press("btPLUS");
-        ASSERT_EQ(station().panel.stHandSpeed.text, " 5.00");
+        if (speed >= 25) {
+            press("bt10X");
+            for (int i = 0; i < 3; ++i) press("btPLUS");
+        } else {
+            for (int i = 0; i < speed; ++i) press("btPLUS");
+        }
+        const std::string shown = held([&] { return station().panel.stHandSpeed.text; });
+        ASSERT_EQ(std::stod(shown), std::min(speed, 25)) << shown;
     }
+    double force() { return held([&] { return station().state.measure.force; }); }
 
     ModalAnswerer modals;
     QTemporaryDir folder;
@@ -98,7 +147,7 @@ protected:
         QFile::remove(fresh);
         return QFile::link(device, fresh) && std::rename(fresh.toLocal8Bit().constData(), line.toLocal8Bit().constData()) == 0;
     }
-    const std::string& portPanel() { return station().panel.statusPanels[0]; }
+    std::string portPanel() { return held([&] { return station().panel.statusPanels[0]; }); }
 
     QString line;
     std::optional<PressSimulator> replacement;
@@ -106,9 +155,11 @@ protected:
 
 }  // namespace
 
-TEST_F(SerialLinkTest, FirstReturnInZoneOneThenPollsEveryFiftyMilliseconds) {
+// The pace of the exchange is the exchange-period benchmark's figure; here only its order.
+TEST_F(SerialLinkTest, FirstReturnInZoneOneThenPolls) {
     startProgram();
-    ASSERT_TRUE(waitFor([&] { return sim.requests().size() >= 41; }, 8000)) << station().panel.statusPanels[0];
+    ASSERT_TRUE(waitFor([&] { return sim.requests().size() >= 41; }, 8000))
+        << held([&] { return station().panel.statusPanels[0]; });
     const auto& requests = sim.requests();
     ASSERT_EQ(requests[0].bytes.size(), 13u);
     EXPECT_EQ(requests[0].bytes[0], 0x70);
@@ -116,7 +167,6 @@ TEST_F(SerialLinkTest, FirstReturnInZoneOneThenPollsEveryFiftyMilliseconds) {
     EXPECT_EQ(requests[0].bytes[1 + 3] & 0x80, 0);   // Zone 1
     // The start-up sends the return state once more when it ends; on a slow machine the
     // exchange has already made a pass or two by then. Every other request is a poll.
-    std::vector<long long> gaps;
     int polls = 0;
     for (std::size_t i = 1; i < 41; ++i) {
         const auto& bytes = requests[i].bytes;
@@ -129,26 +179,23 @@ TEST_F(SerialLinkTest, FirstReturnInZoneOneThenPollsEveryFiftyMilliseconds) {
             EXPECT_EQ(bytes[0], 0x20) << i;
             ++polls;
         }
-        if (i >= 2) gaps.push_back(requests[i].t - requests[i - 1].t);
     }
     EXPECT_GE(polls, 37);
-    std::sort(gaps.begin(), gaps.end());
-    EXPECT_GE(gaps[gaps.size() / 2], 45);
-    EXPECT_LE(gaps[gaps.size() / 2], 70);
 
     ASSERT_TRUE(waitFor([&] { return station().state.link.ioCount > 10; }, 3000));
     EXPECT_TRUE(linkUp());
-    EXPECT_EQ(station().panel.statusPanels[0], "Порт COM1 - ОК");
-    EXPECT_EQ(station().panel.statusPanels[2].rfind("СВЯЗЬ-ОК  ( I/O count: ", 0), 0u);
+    // The status bar follows the display tick.
+    EXPECT_TRUE(waitFor([&] { return station().panel.statusPanels[2].rfind("СВЯЗЬ-ОК  ( I/O count: ", 0) == 0; }, 3000));
+    EXPECT_EQ(held([&] { return station().panel.statusPanels[0]; }), "Порт COM1 - ОК");
 }
 
 TEST_F(SerialLinkTest, AHandRunMovesTheSimulatedPress) {
     startProgram();
     ASSERT_TRUE(waitFor([&] { return linkUp(); }, 3000));
     startHandRun();
-    const double before = station().state.measure.displacement;
-    QTest::qWait(2500);
-    EXPECT_GT(station().state.measure.displacement - before, 0.3);  // 250 codes/s approach
+    const double before = held([&] { return station().state.measure.displacement; });
+    // The approach runs at 250 codes/s, about 0.19 mm/s on this zone.
+    EXPECT_TRUE(waitFor([&] { return station().state.measure.displacement - before > 0.3; }, 10000));
     const auto& requests = sim.requests();
     const bool started = std::any_of(requests.begin(), requests.end(), [](const auto& r) {
         return r.bytes.size() == 13 && r.bytes[0] == 0x70 && r.bytes[1] == 17 && r.bytes[2] == 1;
@@ -160,7 +207,7 @@ TEST_F(SerialLinkTest, SilenceShowsNoLinkAndTheReturnGoesOutWhenTheLinkIsBack) {
     startProgram();
     ASSERT_TRUE(waitFor([&] { return linkUp(); }, 3000));
     startHandRun();
-    QTest::qWait(300);
+    ASSERT_TRUE(waitFor([&] { return lastDriveMode(sim) == 17; }, 3000));
     sim.command("silence 4500");
     ASSERT_TRUE(waitFor([&] { return !linkUp(); }, 3000));
     EXPECT_TRUE(waitFor([&] { return station().panel.statusPanels[2] == "       НЕТ СВЯЗИ !!!    "; }, 1500));
@@ -181,11 +228,12 @@ TEST_F(SerialLinkTest, NoiseSplitFramesAndOversizedHeadersDoNotStopTheLink) {
     ASSERT_TRUE(waitFor([&] { return station().state.link.ioCount > 5; }, 3000));
     for (const char* fault : {"noise 40", "split", "huge", "noise 3", "split", "huge"}) {
         sim.command(fault);
-        QTest::qWait(200);
+        // Each fault has passed once a few requests have been answered after it.
+        const std::size_t asked = sim.requests().size();
+        ASSERT_TRUE(waitFor([&] { return sim.requests().size() >= asked + 4; }, 5000)) << fault;
     }
-    const int before = station().state.link.ioCount;
-    QTest::qWait(600);
-    EXPECT_GT(station().state.link.ioCount, before + 5);
+    const int before = held([&] { return station().state.link.ioCount; });
+    EXPECT_TRUE(waitFor([&] { return station().state.link.ioCount > before + 5; }, 5000));
     EXPECT_TRUE(linkUp());
 }
 
@@ -193,13 +241,15 @@ TEST_F(SerialLinkTest, ARegulatorBlockWrittenIsReadBack) {
     startProgram();
     ASSERT_TRUE(waitFor([&] { return linkUp(); }, 3000));
     station::ExchangeState& link = station().state.link;
-    link.regulatorBlockOut = {0x77, 1, 11, 22, 0, 33, 44, 0, 55, 66, 1, 0, 1, 0, 0, 0x0A};
-    link.regulatorAck = 0x77;
-    link.pendingRegulatorWrite = true;
-    ASSERT_TRUE(waitFor([&] { return link.regulatorAck == 0; }, 2000));
-    link.pendingRegulatorRead = true;
-    ASSERT_TRUE(waitFor([&] { return link.regulatorBlockReceived; }, 2000));
-    EXPECT_EQ(link.regulatorBlockIn, link.regulatorBlockOut);
+    held([&] {
+        link.regulatorBlockOut = {0x77, 1, 11, 22, 0, 33, 44, 0, 55, 66, 1, 0, 1, 0, 0, 0x0A};
+        link.regulatorAck = 0x77;
+        link.pendingRegulatorWrite = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return link.regulatorAck == 0; }, 3000));
+    held([&] { link.pendingRegulatorRead = true; });
+    ASSERT_TRUE(waitFor([&] { return link.regulatorBlockReceived; }, 3000));
+    EXPECT_TRUE(held([&] { return link.regulatorBlockIn == link.regulatorBlockOut; }));
 }
 
 TEST_F(SerialLinkTest, ClosingPutsBackTheLineSettingsFoundAtOpen) {
@@ -237,7 +287,7 @@ TEST_F(SerialLinkReplugTest, AnUnpluggedLineIsShownAndReopenedWhenItIsBackWithou
     ASSERT_TRUE(waitFor([&] { return station().state.link.ioCount > 5; }, 5000));
     EXPECT_EQ(portPanel(), "Порт COM1 - ОК");
     press("btStop");
-    ASSERT_FALSE(station().panel.btBack.down);
+    ASSERT_FALSE(held([&] { return station().panel.btBack.down; }));
 
     sim.kill();
     ASSERT_TRUE(waitFor([&] { return portPanel() == "Порт COM1 - нет устройства"; }, 5000)) << portPanel();
@@ -245,7 +295,12 @@ TEST_F(SerialLinkReplugTest, AnUnpluggedLineIsShownAndReopenedWhenItIsBackWithou
     // As with a silent controller: the link runs out and the press is sent home.
     EXPECT_TRUE(waitFor([&] { return !linkUp(); }, 5000));
     EXPECT_TRUE(waitFor([&] { return station().panel.btBack.down; }, 3000));
-    QTest::qWait(2500);  // a few retries of the missing line
+    // The missing line is tried once a second, with the clock in the status bar: three
+    // retries have failed once it has shown three new seconds.
+    for (int retry = 0; retry < 3; ++retry) {
+        const std::string clock = held([&] { return station().panel.statusPanels[4]; });
+        ASSERT_TRUE(waitFor([&] { return station().panel.statusPanels[4] != clock; }, 3000));
+    }
     EXPECT_EQ(portPanel(), "Порт COM1 - нет устройства");
 
     replacement.emplace();
@@ -265,10 +320,10 @@ TEST_F(SerialLinkReplugTest, AnUnpluggedLineIsShownAndReopenedWhenItIsBackWithou
     };
     ASSERT_TRUE(waitFor(returnSentThenPolls, 5000))
         << "the return performed while the line was away did not reach the new press";
-    const int before = station().state.link.ioCount;
+    const int before = held([&] { return station().state.link.ioCount; });
     EXPECT_TRUE(waitFor([&] { return station().state.link.ioCount > before + 10; }, 5000))
-        << "I/O count " << before << " -> " << station().state.link.ioCount << ", watchdog "
-        << station().state.link.linkWatchdog << ", requests at the new press " << replacement->requests().size();
+        << "I/O count " << before << " -> " << held([&] { return station().state.link.ioCount; })
+        << ", requests at the new press " << replacement->requests().size();
     for (const QString& text : modals.texts) {
         EXPECT_FALSE(text.contains(QStringLiteral("порт"))) << text.toStdString();
     }
@@ -276,10 +331,11 @@ TEST_F(SerialLinkReplugTest, AnUnpluggedLineIsShownAndReopenedWhenItIsBackWithou
 
 TEST(SerialPortSelection, APortThatCannotBeOpenedIsReportedAndCom4OpensNothing) {
     ModalAnswerer modals;
+    modals.expect(QStringLiteral("ошибка при попытке открыть порт связи COM2"));
     QTemporaryDir folder;
     ASSERT_TRUE(test_support::prepareProgramFolder(folder, "LINK_PORT=COM2\r\nCOM2_DEVICE=/dev/no-such-press-line\r\n"));
     auto form = std::make_unique<app::TMainForm>(folder.path());
-    EXPECT_EQ(form->station().panel.statusPanels[0], "Порт COM2 - ошибка");
+    EXPECT_EQ(held([&] { return form->station().panel.statusPanels[0]; }), "Порт COM2 - ошибка");
     EXPECT_NE(std::find(modals.texts.begin(), modals.texts.end(),
                         QStringLiteral("  Внимание: ошибка при попытке открыть порт связи COM2   ")),
               modals.texts.end());
@@ -290,7 +346,7 @@ TEST(SerialPortSelection, APortThatCannotBeOpenedIsReportedAndCom4OpensNothing) 
     ASSERT_TRUE(test_support::prepareProgramFolder(other, "LINK_PORT=COM4\r\n"));
     ModalAnswerer quiet;
     form = std::make_unique<app::TMainForm>(other.path());
-    EXPECT_EQ(form->station().panel.statusPanels[0], "");
+    EXPECT_EQ(held([&] { return form->station().panel.statusPanels[0]; }), "");
     EXPECT_EQ(form->platform().serialPort()->portOpen(), false);
     for (const QString& text : quiet.texts) {
         EXPECT_FALSE(text.contains(QStringLiteral("порт связи"))) << text.toStdString();
@@ -298,44 +354,48 @@ TEST(SerialPortSelection, APortThatCannotBeOpenedIsReportedAndCom4OpensNothing) 
     form->close();
 }
 
-namespace {
-
-// The requests after the first start the simulator received: the drive modes, in order.
-std::vector<int> driveModesAfterStart(PressSimulator& sim) {
-    std::vector<int> modes;
-    bool started = false;
-    for (const auto& r : sim.requests()) {
-        if (r.bytes.size() == 13 && r.bytes[0] == 0x70) {
-            started = started || r.bytes[1] == 17;
-            if (started) modes.push_back(r.bytes[1]);
-        }
-    }
-    return modes;
-}
-
-}  // namespace
-
-TEST_F(SerialLinkTest, ClosingDuringALoadingAsksAndReturnsThePressBeforeThePortCloses) {
+// The question is modal, so nobody could reach АВАРИЯ while it is open: the press is held
+// before it is asked, and stays held on "no" until the operator starts it again.
+TEST_F(SerialLinkTest, ClosingDuringALoadingHoldsThePressAsksAndOnNoLeavesItHeld) {
     startProgram();
     ASSERT_TRUE(waitFor([&] { return linkUp(); }, 3000));
-    startHandRun();
-    ASSERT_TRUE(waitFor([&] { return !driveModesAfterStart(sim).empty(); }, 2000));
+    startHandRun(25);
+    ASSERT_TRUE(waitFor([&] { return lastDriveMode(sim) == 17 && station().state.measure.force > 5; }, 5000));
 
+    modals.expect(QStringLiteral("Пресс в работе"));
     modals.answerYes = false;
+    modals.holdOpenMs = 1500;
+    double whenAsked = -1;
+    double beforeAnswer = -1;
+    int modeWhileAsked = -1;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(test_support::waitUntil([&] { return !modals.texts.empty(); }, 3000));
+        // The hold has gone out once the simulator has taken it; then the force stands.
+        EXPECT_TRUE(test_support::waitUntil([&] { return lastDriveMode(sim) == 0; }, 1000));
+        QTest::qWait(200);
+        whenAsked = force();
+        QTest::qWait(800);
+        beforeAnswer = force();
+        modeWhileAsked = lastDriveMode(sim);
+    });
     form->close();
     EXPECT_FALSE(form->closed()) << "the operator said no";
-    EXPECT_TRUE(station().panel.btPlay.down);
-    ASSERT_FALSE(modals.texts.empty());
-    EXPECT_TRUE(modals.texts.back().contains(QStringLiteral("Пресс в работе")));
-    QTest::qWait(300);
-    EXPECT_EQ(driveModesAfterStart(sim).back(), 17) << "a refused close sent something";
+    EXPECT_EQ(modeWhileAsked, 0) << "the press was not held while the question was open";
+    EXPECT_LT(beforeAnswer - whenAsked, 0.5) << "the press loaded while the program asked: " << whenAsked << " -> "
+                                             << beforeAnswer << " kN";
+    EXPECT_TRUE(held([&] { return station().panel.btStop.down && !station().panel.btPlay.down; }));
+    EXPECT_TRUE(waitFor([&] { return sim.requests().size() > 5; }, 1000));
+    EXPECT_EQ(lastDriveMode(sim), 0) << "a refused close sent something else";
 
+    // The next close asks again.
+    modals.holdOpenMs = 0;
     modals.answerYes = true;
     form->close();
     ASSERT_TRUE(form->closed());
+    EXPECT_EQ(modals.texts.size(), 2u);
     // The port is closed now: whatever the simulator reports arrived before that (it may
     // take a while to say so on a busy machine).
-    EXPECT_TRUE(waitFor([&] { return driveModesAfterStart(sim).back() == 34; }, 3000)) << "the press was left loading";
+    EXPECT_TRUE(test_support::waitUntil([&] { return lastDriveMode(sim) == 34; }, 3000)) << "the press was left loading";
 }
 
 TEST_F(SerialLinkTest, ATerminationSignalReturnsThePressWithoutAsking) {
@@ -343,11 +403,110 @@ TEST_F(SerialLinkTest, ATerminationSignalReturnsThePressWithoutAsking) {
     app::closeOnTerminationSignals(*form);
     ASSERT_TRUE(waitFor([&] { return linkUp(); }, 3000));
     startHandRun();
-    ASSERT_TRUE(waitFor([&] { return !driveModesAfterStart(sim).empty(); }, 2000));
-    const std::size_t boxesBefore = modals.texts.size();
+    ASSERT_TRUE(waitFor([&] { return lastDriveMode(sim) == 17; }, 3000));
 
     ASSERT_EQ(::raise(SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return form->closed(); }, 5000));
-    EXPECT_EQ(modals.texts.size(), boxesBefore) << "a termination asked a question";
-    EXPECT_TRUE(waitFor([&] { return driveModesAfterStart(sim).back() == 34; }, 3000)) << "the press was left loading";
+    ASSERT_TRUE(test_support::waitUntil([&] { return form->closed(); }, 5000));
+    EXPECT_TRUE(modals.texts.empty()) << "a termination asked a question";
+    EXPECT_TRUE(test_support::waitUntil([&] { return lastDriveMode(sim) == 34; }, 3000)) << "the press was left loading";
+}
+
+// Each termination signal while the program waits for the operator: the close question, or
+// any other box. The box closes, the press is returned and the program ends.
+struct SignalWhileAsking {
+    int signal;
+    bool closeQuestion;  // else a warning box opened by a command
+};
+
+class TerminationWhileAskingTest : public SerialLinkTest, public testing::WithParamInterface<SignalWhileAsking> {};
+
+TEST_P(TerminationWhileAskingTest, ClosesTheBoxReturnsThePressAndEnds) {
+    const SignalWhileAsking c = GetParam();
+    startProgram();
+    app::closeOnTerminationSignals(*form);
+    ASSERT_TRUE(waitFor([&] { return linkUp(); }, 3000));
+    startHandRun(c.closeQuestion ? 25 : 5);
+    ASSERT_TRUE(waitFor([&] { return lastDriveMode(sim) == 17; }, 3000));
+
+    const QString boxText = c.closeQuestion ? QStringLiteral("Пресс в работе") : QStringLiteral("Проверка");
+    modals.expect(boxText);
+    modals.holdOpenMs = 60000;  // nobody answers
+    bool signalled = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(test_support::waitUntil([&] { return modals.saw(boxText); }, 3000));
+        signalled = ::raise(c.signal) == 0;
+    });
+    if (c.closeQuestion) {
+        form->close();
+    } else {
+        app::StationAccess held;
+        form->platform().warningBox("Проверка");
+    }
+    EXPECT_TRUE(signalled);
+    ASSERT_TRUE(test_support::waitUntil([&] { return form->closed(); }, 5000)) << "the program did not end";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(test_support::waitUntil([&] { return lastDriveMode(sim) == 34; }, 3000)) << "the press was left loading";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationWhileAskingTest,
+                         testing::Values(SignalWhileAsking{SIGTERM, true}, SignalWhileAsking{SIGINT, true},
+                                         SignalWhileAsking{SIGHUP, false}, SignalWhileAsking{SIGTERM, false}));
+
+// A close and a termination signal arriving together while a load-and-hold programme runs
+// its step on every measurement: the return reaches the press and the program ends.
+TEST_F(SerialLinkTest, ACloseAndATerminationDuringALoadingProgrammeReturnThePressAndEnd) {
+    startProgram();
+    app::closeOnTerminationSignals(*form);
+    ASSERT_TRUE(waitFor([&] { return linkUp(); }, 3000));
+    press("btFREEsimple");
+    held([&] {
+        station().panel.edFreeSimpleSetForce.text = "100";
+        station().panel.edFreeSimpleSetSpeed.text = "10";
+        station().panel.edFreeSimpleTime.text = "60";
+    });
+    press("btFREEnew");
+    ASSERT_TRUE(held([&] { return station().state.run.testRunning; }));
+    press("btPlay");
+    ASSERT_TRUE(waitFor([&] { return lastDriveMode(sim) == 17 && station().state.measure.force > 2; }, 10000));
+
+    modals.expect(QStringLiteral("Пресс в работе"));
+    modals.holdOpenMs = 60000;
+    QTimer::singleShot(0, [&] { ::raise(SIGTERM); });
+    form->close();
+    ASSERT_TRUE(test_support::waitUntil([&] { return form->closed(); }, 5000)) << "the program did not end";
+    EXPECT_TRUE(test_support::waitUntil([&] { return lastDriveMode(sim) == 34; }, 3000)) << "the press was left loading";
+}
+
+// The window's thread blocked on purpose for 3 s during a loading at the fastest hand
+// speed: the requests keep their beat and the auto-stop stops the press on its own.
+TEST_F(SerialLinkTest, TheExchangeAndTheAutoStopGoOnWhileTheWindowIsBlocked) {
+    startProgram();
+    ASSERT_TRUE(waitFor([&] { return linkUp(); }, 3000));
+    // Threshold 60 kN on the 250 kN zone: the stop level is 99 % of it, 59.4 kN, about two
+    // seconds of loading at 25 kN/s, inside the block.
+    startHandRun(25, "60");
+    ASSERT_TRUE(waitFor([&] { return lastDriveMode(sim) == 17 && station().state.measure.force > 3; }, 5000));
+    const long long blockedFrom = sim.requests().back().t;
+    QMetaObject::invokeMethod(qApp, [] { QThread::sleep(3); }, Qt::QueuedConnection);
+    QTest::qWait(50);  // the queued call runs in here and blocks the window for 3 s
+    const auto requests = sim.requests();
+    long long longestGap = 0;
+    std::size_t during = 0;
+    for (std::size_t i = 1; i < requests.size(); ++i) {
+        if (requests[i].t <= blockedFrom) continue;
+        longestGap = std::max(longestGap, requests[i].t - requests[i - 1].t);
+        ++during;
+    }
+    RecordProperty("longestGapWhileBlockedMs", static_cast<int>(longestGap));
+    std::printf("window blocked 3 s: %zu requests, longest gap %lld ms\n", during, longestGap);
+    EXPECT_GE(during, 30u) << "the exchange waited for the window";
+    EXPECT_LT(longestGap, 250) << "a request came late while the window was blocked";
+    EXPECT_EQ(lastDriveMode(sim), 0) << "the auto-stop did not stop the press during the block";
+
+    const double level = 0.99 * 60;
+    const double peak = held([&] { return station().state.measure.forceMax; });
+    std::printf("auto-stop at the fastest hand speed: level %.2f kN, peak %.2f kN (%.2f kN past, 1 %% of full scale is 2.50)\n",
+                level, peak, peak - level);
+    EXPECT_LE(peak - level, 2.5) << "the press stopped more than 1 % of full scale past the stop level";
+    EXPECT_LE(peak, 60.0) << "the press went past the operator's threshold";
 }
