@@ -160,6 +160,26 @@ TEST_F(DriveFixture, RepeatedPressesAndGostStopAreIgnored) {
     EXPECT_EQ(nextMode(), kModeStop);
 }
 
+// Stop or Return pressed within one display tick of Start find the latch of the state before
+// that Start: the drive is still told, so the press never loads under a Stop or a Return
+// shown down.
+TEST_F(DriveFixture, StopOrReturnWithinATickOfStartStillReachTheDrive) {
+    for (const char* second : {"btStop", "btBack"}) {
+        SCOPED_TRACE(second);
+        acceptFreeLoading(FreeProgram::Hand);
+        press(second);  // down, and latched by a tick
+        latch();
+        composeRequest(station);
+        press("btPlay");
+        ASSERT_EQ(nextMode(), kModeStart);
+        press(second);  // before the next tick
+        EXPECT_TRUE(st.link.pendingDriveCommand);
+        EXPECT_EQ(nextMode(), std::string(second) == "btStop" ? kModeStop : kModeReturn);
+        press("btBack");
+        latch();
+    }
+}
+
 TEST_F(DriveFixture, ReturnKeepsAFreeSetUpButDisarmsAGost) {
     acceptFreeLoading(FreeProgram::Simple);
     press("btPlay");

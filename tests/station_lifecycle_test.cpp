@@ -39,10 +39,13 @@ public:
         recordCall("wait " + std::to_string(milliseconds));
         SimulatedPlatform::wait(milliseconds);
         // The port's worker exchanges while the main thread waits; a drive command it
-        // takes is recorded with its mode.
+        // takes is recorded with its mode, and the controller answers it.
         if (exchangeFor != nullptr && serialExchangeEnabled()) {
             if (composeRequest(*exchangeFor).subCommand() == kDriveCommand) {
                 recordCall("drive mode " + std::to_string(exchangeFor->state.link.controlWord[cw::kMode]));
+                Reply answer;
+                answer.code = kDriveCommand;
+                processReply(*exchangeFor, answer);
             }
         }
     }
@@ -506,7 +509,10 @@ TEST_F(Lifecycle, ClosingWhileThePressWorksReturnsItBeforeTheExchangeStops) {
         EXPECT_EQ(closes, c.closes);
         EXPECT_EQ(platform.confirmations().size(), c.asked ? 1u : 0u);
         if (!closes) {
-            EXPECT_TRUE(panel.btPlay.down) << "a refused close changed the drive";
+            // The press was held before the question and stays held: Stop goes out.
+            EXPECT_TRUE(panel.btStop.down && !panel.btPlay.down) << "the press was not held for the question";
+            EXPECT_TRUE(station->state.link.pendingDriveCommand);
+            EXPECT_TRUE(panel.lbDriveHint.visible);
             EXPECT_EQ(std::vector<std::string>(platform.calls().begin() + static_cast<long>(before), platform.calls().end()),
                       std::vector<std::string>{"questionBeep"});
             continue;

@@ -54,6 +54,10 @@ struct ExchangeState {
     bool linkLost = false;          // the watchdog ran out after the link had been up
     std::int32_t ioCount = 0;
     std::uint8_t replyCode = 0;
+    // Drive commands composed and drive-command replies received, so a close can wait until
+    // the controller has answered the last one (it then holds that command).
+    std::uint32_t driveCommandsSent = 0;
+    std::uint32_t driveCommandsAnswered = 0;
     // The link port selected ("COM1" … "COM3"; empty when none is) and whether it waits to be
     // opened again: it did not open when selected, or its device went away while open.
     std::string portName;

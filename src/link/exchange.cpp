@@ -84,6 +84,7 @@ const RequestFrame& composeRequest(Station& station) {
         link.pendingDriveCommand = false;
         buildControlWord(station.state, station.panel);
         station.lastRequest = buildRequest(kDriveCommand, link.controlWord);
+        ++link.driveCommandsSent;
     } else {
         station.lastRequest = buildRequest(kPoll, {});
     }
@@ -131,6 +132,7 @@ void processReply(Station& station, const Reply& reply) {
             break;
         case kDriveCommand:
             st.link.ioCount = 0;
+            st.link.driveCommandsAnswered = st.link.driveCommandsSent;
             break;
         default:
             break;

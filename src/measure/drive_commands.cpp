@@ -265,6 +265,10 @@ void btStopClick(Station& station) {
     Panel& p = station.panel;
     if (st.run.testProgram == TestProgram::FreeLoading) {
         if (st.display.stopLatch) {
+            // Down at the last tick: the stop is not made again, but the drive is told once
+            // more. Stop pressed within a tick of Start finds the latch of the Stop before
+            // that Start, and the press must not go on loading under a Stop shown down.
+            st.link.pendingDriveCommand = true;
             return;
         }
         if (st.display.playLatch) p.btPlay.down = false;
@@ -282,6 +286,9 @@ void btBackClick(Station& station) {
     StationState& st = station.state;
     Panel& p = station.panel;
     if (st.display.backLatch) {
+        // Down at the last tick: the return is not made again, but the drive is told once
+        // more (Return pressed, or performed by a close, within a tick of Start).
+        st.link.pendingDriveCommand = true;
         return;
     }
     const bool freeLoading = st.run.testProgram == TestProgram::FreeLoading;

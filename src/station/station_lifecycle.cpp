@@ -178,24 +178,25 @@ bool prepareClose(Station& station, bool operatorMayRefuse) {
                 return false;  // the press stays held; Start goes on
             }
         }
-        performAction(station, &Panel::btBack);
-    }
-    if (!station.state.link.pendingDriveCommand) {
-        return true;
+        performAction(station, &Panel::btBack);  // told to the drive even within a tick of Start
     }
     // The last drive command (the return, or one a termination signal already made) goes
-    // out with the next exchange; once it has been taken, one more pass lets the port hand
-    // it to the line before the exchange is switched off. A live link carries it within a
-    // pass or two, however busy the computer; without a link nothing will, and the close
-    // does not wait long for it.
+    // out with the next exchange, and the close waits until the controller has answered it:
+    // then it holds that command whatever happens to the line. A live link carries it
+    // within a pass or two, however busy the computer; without a link nothing will, and the
+    // close does not wait long for it.
     const ExchangeState& link = station.state.link;
+    const auto carried = [&link] {
+        return !link.pendingDriveCommand && link.driveCommandsAnswered == link.driveCommandsSent;
+    };
+    if (carried()) {
+        return true;
+    }
     const int longest = link.linkWatchdog > 0 || link.trainingMode ? kLongestReturnWaitMs : kNoLinkReturnWaitMs;
-    for (int waited = 0; link.pendingDriveCommand && waited < longest; waited += 50) {
+    for (int waited = 0; !carried() && waited < longest; waited += 50) {
         platform.wait(50);
         platform.processPendingEvents();
     }
-    platform.wait(50);
-    platform.processPendingEvents();
     return true;
 }
 
