@@ -15,11 +15,13 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -472,6 +474,35 @@ TEST_P(TerminationWhileAskingTest, ClosesTheBoxReturnsThePressAndEnds) {
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationWhileAskingTest,
                          testing::Values(SignalWhileAsking{SIGTERM, true}, SignalWhileAsking{SIGINT, true},
                                          SignalWhileAsking{SIGHUP, false}, SignalWhileAsking{SIGTERM, false}));
+
+// A termination signal while the window's thread is busy (a journal write on a slow disk, a
+// long redraw: here a call that sleeps 2 s): the return reaches the press during the block,
+// and the program closes once the window is free.
+TEST_F(SerialLinkTest, ATerminationSignalReturnsThePressWhileTheWindowIsBusy) {
+    startProgram();
+    app::closeOnTerminationSignals(*form);
+    ASSERT_TRUE(waitFor([&] { return linkUp(); }, 3000));
+    startHandRun(25);
+    ASSERT_TRUE(waitFor([&] { return lastDriveMode(sim) == 17 && station().state.measure.force > 3; }, 5000));
+    const long long blockedFrom = sim.requests().back().t;
+    std::thread signaller([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(::getpid(), SIGTERM);
+    });
+    QMetaObject::invokeMethod(qApp, [] { QThread::sleep(2); }, Qt::QueuedConnection);
+    QTest::qWait(50);  // the window is blocked in here for 2 s
+    signaller.join();
+    ASSERT_TRUE(test_support::waitUntil([&] { return form->closed(); }, 5000)) << "the program did not end";
+    long long returnedAt = -1;
+    for (const auto& r : sim.requests()) {
+        if (r.t > blockedFrom && r.bytes.size() == 13 && r.bytes[0] == 0x70 && r.bytes[1] == 34 && returnedAt < 0) {
+            returnedAt = r.t - blockedFrom;
+        }
+    }
+    std::printf("the return reached the press %lld ms into the window's 2 s block\n", returnedAt);
+    EXPECT_GE(returnedAt, 0) << "no return reached the press: " << modesText(sim);
+    EXPECT_LT(returnedAt, 1500) << "the return waited for the window";
+}
 
 // A close and a termination signal arriving together while a load-and-hold programme runs
 // its step on every measurement: the return reaches the press and the program ends.
