@@ -209,20 +209,33 @@ station::JournalWrite QtPlatform::appendJournalRecord(Journal journal, const sta
     return written;
 }
 
-std::optional<std::string> QtPlatform::deleteJournalRecord(Journal journal, std::int64_t key) {
-    if (showingLaboratory(journal)) return laboratoryModel(journal).remove(key);
-    return journalModel(journal).remove(key);
-}
-
 void QtPlatform::setJournalFilter(Journal journal, const station::JournalFilter& filter) {
     journalModel(journal).setFilter(filter);
     laboratoryModel(journal).setFilter(filter);
 }
 
-std::optional<std::string> QtPlatform::forEachJournalRecord(
-    Journal journal, const std::function<bool(const station::JournalRecord&)>& visit) {
-    if (showingLaboratory(journal)) return laboratoryModel(journal).forEach(visit);
-    return journalModel(journal).forEach(visit);
+bool QtPlatform::journalBusy(Journal journal) const {
+    const std::size_t i = journal == Journal::Gost10180 ? 0 : 1;
+    return showingLaboratory_[i] && laboratories_[i]->busy();
+}
+
+// This station's journal answers at once; the laboratory's once its server has, on this
+// thread, in the model's context (a model that is gone, or a reader dropped at the close,
+// answers nothing).
+void QtPlatform::deleteJournalRecord(Journal journal, std::int64_t key, JournalDone done) {
+    if (showingLaboratory(journal)) {
+        laboratoryModel(journal).remove(key, std::move(done));
+        return;
+    }
+    done(journalModel(journal).remove(key));
+}
+
+void QtPlatform::forEachJournalRecord(Journal journal, JournalVisit visit, JournalDone done) {
+    if (showingLaboratory(journal)) {
+        laboratoryModel(journal).forEach(std::move(visit), std::move(done));
+        return;
+    }
+    done(journalModel(journal).forEach(visit));
 }
 
 std::optional<std::string> QtPlatform::connectLaboratory(const std::string& connection,
