@@ -9,7 +9,8 @@
 // reader. Every write is one short transaction committed with synchronous=FULL: a record
 // whose write returned is on the disk, and a killed program or a power cut leaves the file
 // whole. A file nobody may write, or one in a folder where no log can be made, is opened
-// for reading only, as it stands: no lock, no file made beside it.
+// for reading only: as it stands, with no lock and no file made beside it, unless a log
+// left beside it holds commits, which are then read with it.
 //
 // Two connections write: the window's (records) and the laboratory delivery's (its
 // outbox). A write waits for the other's transaction to end, which takes a moment, at
