@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 #include <system_error>
+#include <thread>
 
 #include "records/laboratory_delivery.h"
 
@@ -23,7 +24,6 @@ using station::JournalRecord;
 
 namespace {
 
-constexpr int kBusyWaitMs = 3000;  // another program holding the file: wait this long
 constexpr std::size_t kHeaderSize = 100;
 constexpr char kSqliteMagic[] = "SQLite format 3";  // with its terminating zero: 16 bytes
 
@@ -93,8 +93,9 @@ std::string sqlName(std::string_view name) {
     return out + "\"";
 }
 
-// The file name as an SQLite URI path: every byte outside the unreserved set escaped.
-std::string uriOf(const fs::path& file) {
+// The file name as an SQLite URI that opens it immutable: read without a lock or a side
+// file, as a file nothing writes. Every byte outside the unreserved set is escaped.
+std::string immutableUriOf(const fs::path& file) {
     static const char* kHex = "0123456789ABCDEF";
     std::string uri = "file:";
     for (unsigned char c : fs::absolute(file).string()) {
@@ -205,7 +206,8 @@ std::optional<JournalOpening> checkTable(sqlite3* db, Journal journal) {
 // journal, no lock, no side file), so a file that is refused stays as it was.
 std::optional<JournalOpening> checkTableUntouched(const fs::path& file, Journal journal) {
     sqlite3* db = nullptr;
-    const int opened = sqlite3_open_v2(uriOf(file).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    const int opened =
+        sqlite3_open_v2(immutableUriOf(file).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     struct Closer {
         sqlite3* db;
         ~Closer() { sqlite3_close(db); }
@@ -217,17 +219,45 @@ std::optional<JournalOpening> checkTableUntouched(const fs::path& file, Journal 
     return checkTable(db, journal);
 }
 
-// A rollback journal beside the file: a write was cut off (the program killed, the power
-// gone) and the file must be put back to its last commit before it is read.
-bool writeWasCutOff(const fs::path& file) {
+bool sideFileHolds(const fs::path& file, const char* suffix) {
     std::error_code ec;
-    const auto size = fs::file_size(file.string() + "-journal", ec);
+    const auto size = fs::file_size(file.string() + suffix, ec);
     return !ec && size > 0;
+}
+
+// A rollback journal beside the file (a journal from before the write-ahead log): a write
+// was cut off (the program killed, the power gone) and the file must be put back to its
+// last commit before it is read.
+bool writeWasCutOff(const fs::path& file) { return sideFileHolds(file, "-journal"); }
+
+// The write-ahead log beside the file holds commits not yet copied into it (a program
+// killed, or one that has the journal open now).
+bool logHoldsCommits(const fs::path& file) { return sideFileHolds(file, "-wal"); }
+
+std::string pragmaText(sqlite3* db, const char* sql) {
+    Statement pragma(db, sql);
+    if (!pragma.ok() || pragma.step() != SQLITE_ROW) return {};
+    return pragma.text(0);
 }
 
 }  // namespace
 
-JournalDatabase::Opened JournalDatabase::open(const fs::path& file, Journal journal) {
+int JournalDatabase::waitForOthers(void* self, int attempts) {
+    auto& database = *static_cast<JournalDatabase*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempts == 0) database.waitBegan_ = now;
+    if (database.sharing_.stop != nullptr && database.sharing_.stop->load()) return 0;
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - database.waitBegan_);
+    if (waited >= database.sharing_.longestWait) return 0;
+    // Short naps at first (another connection's transaction is usually over in a moment),
+    // never past the longest wait.
+    const auto nap = std::min({std::chrono::milliseconds(std::min(attempts + 1, 10)),
+                               database.sharing_.longestWait - waited});
+    std::this_thread::sleep_for(nap);
+    return 1;
+}
+
+JournalDatabase::Opened JournalDatabase::open(const fs::path& file, Journal journal, Sharing sharing) {
     std::error_code ec;
     const fs::file_status status = fs::status(file, ec);
     if (!fs::exists(status)) {
@@ -250,43 +280,95 @@ JournalDatabase::Opened JournalDatabase::open(const fs::path& file, Journal jour
     // A file nobody may write (the laboratory's way of closing a journal) is opened for
     // reading only, whoever runs the program; its writes are refused by the engine.
     constexpr fs::perms kAnyWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    const bool readOnly = (status.permissions() & kAnyWrite) == fs::perms::none;
+    if ((status.permissions() & kAnyWrite) != fs::perms::none) {
+        if (std::optional<Opened> opened = openForWriting(file, journal, sharing)) {
+            return std::move(*opened);
+        }
+        // The folder lets no write-ahead log (or its index) be made beside the file: the
+        // journal can only be read, as a file nobody may write.
+    }
+    return openForReading(file, journal, sharing, cutOff);
+}
+
+std::optional<JournalDatabase::Opened> JournalDatabase::openForWriting(const fs::path& file, Journal journal,
+                                                                       Sharing sharing) {
     // Without SQLITE_OPEN_CREATE: a file that vanished meanwhile is not made anew.
     sqlite3* db = nullptr;
-    const int opened =
-        sqlite3_open_v2(file.c_str(), &db, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
+    const int opened = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (opened != SQLITE_OK) {
         std::string reason = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(opened);
         sqlite3_close(db);
-        if (!fs::exists(file, ec)) return {nullptr, {JournalOpening::Status::Missing, {}}};
+        std::error_code ec;
+        if (!fs::exists(file, ec)) return Opened{nullptr, {JournalOpening::Status::Missing, {}}};
+        return Opened{nullptr, refused("база данных не открывается: " + reason)};
+    }
+    std::unique_ptr<JournalDatabase> database(new JournalDatabase(db, file, journal, sharing));
+    // Until the file is accepted, closing this connection copies nothing from a write-ahead
+    // log into it.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // The table as this connection reads it: a cut-off write rolled back first (by the
+    // first read), and the commits of a write-ahead log left beside the file included.
+    if (auto problem = checkTable(db, journal)) {
+        const int reason = sqlite3_errcode(db);
+        if (reason == SQLITE_READONLY || reason == SQLITE_CANTOPEN) {
+            // A file in write-ahead-log mode whose folder lets no log or index be made.
+            return std::nullopt;
+        }
+        return Opened{nullptr, *problem};
+    }
+    // Only now, with the file accepted, is it put into write-ahead-log mode: readers
+    // never hold up a write, and a write never holds up a reader. A commit with
+    // synchronous=FULL has its log on the disk before it returns, so a record whose write
+    // returned survives a crash or a power cut, and the file stays whole.
+    if (auto failure = database->execute(sharing.durableCommits ? "PRAGMA synchronous=FULL"
+                                                                : "PRAGMA synchronous=NORMAL")) {
+        return Opened{nullptr, refused("база данных недоступна: " + *failure)};
+    }
+    if (pragmaText(db, "PRAGMA journal_mode=WAL") != "wal") {
+        // No log can be made beside the file (a folder nobody may write).
+        return std::nullopt;
+    }
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    database->findOutbox();
+    return Opened{std::move(database), {JournalOpening::Status::Opened, {}}};
+}
+
+JournalDatabase::Opened JournalDatabase::openForReading(const fs::path& file, Journal journal, Sharing sharing,
+                                                        bool cutOff) {
+    // With nothing waiting beside it, the file is read as it stands, without a lock or a
+    // side file: nobody may write it, and nothing is left behind that would later stand in
+    // the way of writing it once it is made writable again. Otherwise the engine reads it
+    // with what is left beside it (a log's commits; a cut-off write, which a connection
+    // that may not write refuses to read).
+    const bool asItStands = !cutOff && !logHoldsCommits(file);
+    sqlite3* db = nullptr;
+    const int opened = asItStands ? sqlite3_open_v2(immutableUriOf(file).c_str(), &db,
+                                                    SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
+                                  : sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (opened != SQLITE_OK) {
+        std::string reason = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(opened);
+        sqlite3_close(db);
         return {nullptr, refused("база данных не открывается: " + reason)};
     }
-    sqlite3_busy_timeout(db, kBusyWaitMs);
-    std::unique_ptr<JournalDatabase> database(new JournalDatabase(db, file, journal));
-    if (cutOff) {
-        // The first read rolls the cut-off write back; then the table is what was committed.
-        if (auto problem = checkTable(db, journal)) {
-            return {nullptr, *problem};
-        }
+    std::unique_ptr<JournalDatabase> database(new JournalDatabase(db, file, journal, sharing));
+    if (auto problem = checkTable(db, journal)) {
+        return {nullptr, *problem};
     }
-    // A rollback journal beside the file during each write, and every commit on the disk
-    // before it returns.
-    for (const char* pragma : {"PRAGMA journal_mode=DELETE", "PRAGMA synchronous=FULL"}) {
-        if (auto failure = database->execute(pragma)) {
-            return {nullptr, refused("база данных недоступна: " + *failure)};
-        }
-    }
-    {
-        Statement outbox(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'laboratory_outbox'");
-        database->hasOutbox_ = outbox.ok() && outbox.step() == SQLITE_ROW;
-    }
+    database->findOutbox();
     return {std::move(database), {JournalOpening::Status::Opened, {}}};
 }
 
-JournalDatabase::JournalDatabase(sqlite3* db, fs::path file, Journal journal)
-    : db_(db), file_(std::move(file)), journal_(journal) {}
+JournalDatabase::JournalDatabase(sqlite3* db, fs::path file, Journal journal, Sharing sharing)
+    : db_(db), file_(std::move(file)), journal_(journal), sharing_(sharing) {
+    sqlite3_busy_handler(db_, &JournalDatabase::waitForOthers, this);
+}
 
 JournalDatabase::~JournalDatabase() { sqlite3_close(db_); }
+
+void JournalDatabase::findOutbox() {
+    Statement outbox(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'laboratory_outbox'");
+    hasOutbox_ = outbox.ok() && outbox.step() == SQLITE_ROW;
+}
 
 std::optional<std::string> JournalDatabase::execute(const char* sql) {
     char* message = nullptr;
@@ -628,12 +710,19 @@ std::optional<std::string> JournalDatabase::delivered(const std::vector<std::str
 }
 
 std::optional<std::string> JournalDatabase::markRefused(const std::string& uid, const std::string& reason) {
+    if (auto failure = execute("BEGIN IMMEDIATE")) return failure;
+    std::optional<std::string> failure;
     Statement mark(db_, "UPDATE laboratory_outbox SET refusal = ?, attempts = attempts + 1 WHERE record_uid = ?");
-    if (!mark.ok()) return std::string(sqlite3_errmsg(db_));
-    mark.bindText(1, reason);
-    mark.bindText(2, uid);
-    if (mark.step() != SQLITE_DONE) return std::string(sqlite3_errmsg(db_));
-    return std::nullopt;
+    if (!mark.ok()) {
+        failure = sqlite3_errmsg(db_);
+    } else {
+        mark.bindText(1, reason);
+        mark.bindText(2, uid);
+        if (mark.step() != SQLITE_DONE) failure = sqlite3_errmsg(db_);
+    }
+    if (!failure) failure = execute("COMMIT");
+    if (failure) execute("ROLLBACK");
+    return failure;
 }
 
 std::optional<JournalDatabase::OutboxCounts> JournalDatabase::outboxCounts() {

@@ -3,12 +3,23 @@
 //
 // Opening never creates a file and never changes a file it refuses: the file's first bytes
 // and its table are checked through a read-only, immutable connection before the working
-// connection is opened. The working connection keeps a rollback journal with
-// synchronous=FULL, and every write is one transaction, so a record whose write returned is
-// on the disk and a killed program or a power cut leaves the file whole.
+// connection is opened. Only a file that is accepted is put into write-ahead-log mode
+// (a log "-wal" and its index "-shm" beside it while it is open), so that readers (the
+// views, the laboratory's delivery) never hold up a write and a write never holds up a
+// reader. Every write is one short transaction committed with synchronous=FULL: a record
+// whose write returned is on the disk, and a killed program or a power cut leaves the file
+// whole. A file nobody may write, or one in a folder where no log can be made, is opened
+// for reading only: as it stands, with no lock and no file made beside it, unless a log
+// left beside it holds commits, which are then read with it.
+//
+// Two connections write: the window's (records) and the laboratory delivery's (its
+// outbox). A write waits for the other's transaction to end, which takes a moment, at
+// most Sharing::longestWait; then it fails with the engine's "database is locked".
 //
 // Every query is prepared with its values bound as parameters; the operator's texts never
 // become part of a statement. Reads check each value's kind and length as SQLite reports it.
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -23,13 +34,30 @@ struct sqlite3;
 
 namespace app {
 
+// How a connection shares the file with the other connections to it.
+struct JournalSharing {
+    // The longest a read or a write waits for another connection's transaction to end.
+    // The window's connection waits a quarter of a second at most, so neither the
+    // window nor anything that waits on it sits in a wait for long.
+    std::chrono::milliseconds longestWait{250};
+    // When set, a wait ends at once (a worker that is being stopped).
+    const std::atomic<bool>* stop = nullptr;
+    // Every commit on the disk before it returns (synchronous=FULL). Only a connection
+    // whose commits may be lost in a power cut without harm goes without: the delivery's
+    // outbox bookkeeping, where a lost removal only delivers a record again, which the
+    // server ignores. Its transactions then hold the file for microseconds, not for a
+    // disk sync.
+    bool durableCommits = true;
+};
+
 class JournalDatabase {
 public:
     struct Opened {
         std::unique_ptr<JournalDatabase> database;  // set when opened
         station::JournalOpening opening;
     };
-    static Opened open(const std::filesystem::path& file, station::Journal journal);
+    using Sharing = JournalSharing;
+    static Opened open(const std::filesystem::path& file, station::Journal journal, Sharing sharing = {});
 
     ~JournalDatabase();
     JournalDatabase(const JournalDatabase&) = delete;
@@ -111,7 +139,17 @@ public:
     const std::string& lastError() const { return lastError_; }
 
 private:
-    JournalDatabase(sqlite3* db, std::filesystem::path file, station::Journal journal);
+    JournalDatabase(sqlite3* db, std::filesystem::path file, station::Journal journal, Sharing sharing);
+    // Opens the accepted file for reading and writing in write-ahead-log mode; nothing when
+    // no log can be made beside it.
+    static std::optional<Opened> openForWriting(const std::filesystem::path& file, station::Journal journal,
+                                                Sharing sharing);
+    static Opened openForReading(const std::filesystem::path& file, station::Journal journal, Sharing sharing,
+                                 bool cutOff);
+    // The engine's busy handler: short naps until the other connection's transaction has
+    // ended, the longest wait has passed or the stop is set.
+    static int waitForOthers(void* self, int attempts);
+    void findOutbox();
     std::optional<std::string> execute(const char* sql);
     // Runs a statement that fills `out`, remembering the engine's reason on failure.
     template <typename Fill>
@@ -124,6 +162,8 @@ private:
     std::filesystem::path file_;
     station::Journal journal_;
     std::string lastError_;
+    Sharing sharing_;
+    std::chrono::steady_clock::time_point waitBegan_;
     bool hasOutbox_ = false;   // the file has an outbox table
     bool keepOutbox_ = false;  // appends go into it
 };

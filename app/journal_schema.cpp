@@ -79,6 +79,16 @@ std::optional<std::string> createEmptyJournal(const std::filesystem::path& schem
     if (fs::exists(fs::symlink_status(target, ec))) {
         return std::nullopt;  // an existing journal is the laboratory's: never touched
     }
+    // A write-ahead log or a rollback journal left where a journal was removed belongs to
+    // that journal; the engine would apply it to a new file of the same name and mix the
+    // old journal's pages into it. It is left for the laboratory to put away.
+    for (const char* suffix : {"-wal", "-journal"}) {
+        const fs::path left = target.string() + suffix;
+        if (fs::exists(fs::symlink_status(left, ec))) {
+            return "cannot create " + target.string() + ": " + left.string() +
+                   " is left from a journal that is gone; move it away first (or put its journal back)";
+        }
+    }
     std::string schema;
     if (auto failure = readSchema(schemaFile, schema)) {
         return failure;
@@ -89,7 +99,10 @@ std::optional<std::string> createEmptyJournal(const std::filesystem::path& schem
     }
     fs::create_directories(target.parent_path(), ec);
     const fs::path building = target.string() + ".new";
-    fs::remove(building, ec);
+    // The file is built in rollback-journal mode, so nothing is left beside it once it is
+    // closed; the program puts it into write-ahead-log mode when it first opens it. A
+    // half-built file of an earlier attempt goes, with anything beside it.
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(building.string() + suffix, ec);
     if (auto failure = buildDatabase(building, statements)) {
         fs::remove(building, ec);
         return failure;

@@ -15,7 +15,8 @@ std::string journalStatements(std::string_view schemaText, std::string_view tabl
 
 // Creates `target` as an empty journal with the given table, unless something already
 // exists at that path. The database is built beside it and put in place in one step, so a
-// half-made journal never stands at `target`. Gives the reason on failure.
+// half-made journal never stands at `target`. Refused while a write-ahead log or rollback
+// journal of a removed journal stands beside `target`. Gives the reason on failure.
 std::optional<std::string> createEmptyJournal(const std::filesystem::path& schemaFile, std::string_view table,
                                               const std::filesystem::path& target);
 

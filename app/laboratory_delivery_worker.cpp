@@ -108,6 +108,18 @@ private:
     static constexpr std::chrono::milliseconds kIdle{5000};
     enum class Outcome { Done, SomeRefused, Lost };
 
+    // The worker's connections to the journals: their outbox work never holds up the
+    // window's writes for more than a moment (no disk sync at their commits: a removal lost
+    // in a power cut only delivers a record again, which the server ignores), and a wait for
+    // the window's write ends at once when the worker is stopped.
+    JournalDatabase::Sharing outboxSharing() const {
+        JournalDatabase::Sharing sharing;
+        sharing.longestWait = std::chrono::milliseconds(3000);
+        sharing.stop = &shared_.stop;
+        sharing.durableCommits = false;
+        return sharing;
+    }
+
     void sleep(std::chrono::milliseconds pause) {
         std::unique_lock lock(shared_.mutex);
         shared_.wakeUp.wait_for(lock, pause, [&] { return shared_.woken || shared_.stop.load(); });
@@ -124,7 +136,7 @@ private:
         if (journals_.size() == shared_.files.size()) return;
         journals_.clear();
         for (const auto& [journal, file] : shared_.files) {
-            auto opened = JournalDatabase::open(file, journal);
+            auto opened = JournalDatabase::open(file, journal, outboxSharing());
             if (!opened.database) {
                 setLink(LaboratoryStatus::Link::Unreachable, "журнал " + file.filename().string() + " не открыт");
                 journals_.clear();
@@ -277,9 +289,15 @@ LaboratoryDelivery::LaboratoryDelivery(LaboratorySettings settings,
 }
 
 LaboratoryDelivery::~LaboratoryDelivery() {
-    shared_->stop = true;
+    {
+        // Set under the lock the worker's sleep waits with, so the stop cannot fall between
+        // its check and its wait (and leave it asleep for the whole pause).
+        std::lock_guard lock(shared_->mutex);
+        shared_->stop = true;
+    }
     shared_->wakeUp.notify_all();
-    // The worker notices the stop within a tenth of a second.
+    // The worker notices the stop at once when it sleeps or waits for the window's write,
+    // and within a tenth of a second inside a server's statement (its session polls it).
     joinOrLeave(thread_, shared_->finished);
 }
 

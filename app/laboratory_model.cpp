@@ -1,8 +1,5 @@
 #include "laboratory_model.h"
 
-#include <QEventLoop>
-#include <QPointer>
-#include <QTimer>
 #include <charconv>
 #include <memory>
 
@@ -11,7 +8,6 @@ namespace app {
 namespace {
 
 constexpr int kForEachPage = 500;
-constexpr int kLongestWaitMs = 15000;
 const QString kCursorMark = QStringLiteral("▶");
 
 std::string columnName(std::string_view name) { return "\"" + std::string(name) + "\""; }
@@ -94,9 +90,16 @@ std::optional<LaboratoryRow> laboratoryRowFrom(station::Journal journal, const s
 LaboratoryModel::LaboratoryModel(station::Journal journal, std::vector<Column> columns, QObject* parent)
     : QAbstractTableModel(parent), journal_(journal), columns_(std::move(columns)) {
     columns_.insert(columns_.begin(), Column{"", QStringLiteral("Станция"), 90, Qt::AlignLeft});
+    answerDeadline_.setSingleShot(true);
+    answerDeadline_.setInterval(kLongestAnswerMs);
+    connect(&answerDeadline_, &QTimer::timeout, this,
+            [this] { finish(std::string("сервер не ответил вовремя")); });
 }
 
 void LaboratoryModel::setReader(LaboratoryReader* reader) {
+    // A request sent through the reader before is dropped with it: its answer, should it
+    // still come, finds nothing to complete.
+    dropRequest();
     reader_ = reader;
     refresh();
 }
@@ -196,40 +199,69 @@ void LaboratoryModel::setCursorRow(int row) {
     emit headerDataChanged(Qt::Vertical, row, row);
 }
 
-PgSession::Result LaboratoryModel::waitFor(const std::string& sql, const std::vector<PgSession::Value>& params) {
-    auto answer = std::make_shared<std::optional<PgSession::Result>>();
-    QEventLoop loop;
-    reader_->post(
-        this,
-        [sql, params](const LaboratoryReader::Query& run) { return run(sql, params); },
-        [answer, waiting = QPointer<QEventLoop>(&loop)](const PgSession::Result& result) {
-            *answer = result;
-            if (waiting) waiting->quit();
-        });
-    QTimer::singleShot(kLongestWaitMs, &loop, &QEventLoop::quit);
-    if (!answer->has_value()) loop.exec();
-    if (!answer->has_value()) {
-        PgSession::Result late;
-        late.error = "сервер не ответил вовремя";
-        // The answer may still come; it then finds the loop gone and only fills `answer`.
-        return late;
-    }
-    return **answer;
+QString LaboratoryModel::busyText() const {
+    if (!request_) return {};
+    return request_->visit ? QStringLiteral("выгрузка записей с сервера…") : QStringLiteral("удаление записи на сервере…");
 }
 
-std::optional<std::string> LaboratoryModel::remove(std::int64_t key) {
-    if (reader_ == nullptr) return std::string("лабораторный журнал не подключён");
-    const PgSession::Result result =
-        waitFor("DELETE FROM " + columnName(station::journalTable(journal_)) + " WHERE id = $1::bigint",
-                {std::to_string(key)});
-    if (!result.ok) return "сервер отказал: " + result.error;
+bool LaboratoryModel::refused(const Done& done) const {
+    if (reader_ == nullptr) {
+        done(std::string("лабораторный журнал не подключён"));
+        return true;
+    }
+    if (request_) {
+        done("лабораторный журнал ещё ждёт ответа сервера (" + busyText().toStdString() + ")");
+        return true;
+    }
+    return false;
+}
+
+void LaboratoryModel::remove(std::int64_t key, Done done) {
+    if (refused(done)) return;
+    request_ = Request{++requestsMade_, key, {}, {}, {}, std::move(done)};
+    send("DELETE FROM " + columnName(station::journalTable(journal_)) + " WHERE id = $1::bigint",
+         {std::to_string(key)});
+}
+
+void LaboratoryModel::forEach(Visit visit, Done done) {
+    if (refused(done)) return;
+    request_ = Request{++requestsMade_, 0, filter_, std::nullopt, std::move(visit), std::move(done)};
+    sendExportPage();
+}
+
+void LaboratoryModel::send(const std::string& sql, std::vector<PgSession::Value> params) {
+    const std::uint64_t number = request_->number;
+    reader_->post(
+        this,
+        [sql, params = std::move(params)](const LaboratoryReader::Query& run) { return run(sql, params); },
+        [this, number](const PgSession::Result& result) { takeAnswer(number, result); });
+    answerDeadline_.start();
+    emit stateChanged();
+}
+
+void LaboratoryModel::takeAnswer(std::uint64_t number, const PgSession::Result& result) {
+    if (!request_ || request_->number != number) return;  // a request that has ended
+    answerDeadline_.stop();
+    if (request_->visit) {
+        takeExportPage(result);
+    } else {
+        takeDeleted(*request_, result);
+    }
+}
+
+void LaboratoryModel::takeDeleted(const Request& request, const PgSession::Result& result) {
+    if (!result.ok) {
+        finish("сервер отказал: " + result.error);
+        return;
+    }
     if (result.affected == 0) {
         // Row-level security hides another station's records from a delete: the server
         // deletes nothing and says no more.
-        return std::string("сервер не удалил запись: станция удаляет только свои записи");
+        finish(std::string("сервер не удалил запись: станция удаляет только свои записи"));
+        return;
     }
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].row.record.key != key) continue;
+        if (rows_[i].row.record.key != request.key) continue;
         const int row = static_cast<int>(i);
         beginRemoveRows({}, row, row);
         rows_.erase(rows_.begin() + row);
@@ -241,24 +273,51 @@ std::optional<std::string> LaboratoryModel::remove(std::int64_t key) {
         }
         break;
     }
-    return std::nullopt;
+    finish(std::nullopt);
 }
 
-std::optional<std::string> LaboratoryModel::forEach(const std::function<bool(const station::JournalRecord&)>& visit) {
-    if (reader_ == nullptr) return std::string("лабораторный журнал не подключён");
-    std::optional<std::int64_t> before;
-    for (;;) {
-        const LaboratoryQuery query = laboratoryPageQuery(journal_, filter_, before, kForEachPage);
-        const PgSession::Result result = waitFor(query.sql, query.params);
-        if (!result.ok) return result.error;
-        for (const auto& values : result.rows) {
-            auto row = laboratoryRowFrom(journal_, values);
-            if (!row) continue;
-            before = row->record.key;
-            if (!visit(row->record)) return std::nullopt;
-        }
-        if (static_cast<int>(result.rows.size()) < kForEachPage) return std::nullopt;
+void LaboratoryModel::sendExportPage() {
+    LaboratoryQuery query = laboratoryPageQuery(journal_, request_->filter, request_->before, kForEachPage);
+    send(query.sql, std::move(query.params));
+}
+
+void LaboratoryModel::takeExportPage(const PgSession::Result& result) {
+    if (!result.ok) {
+        finish(result.error);
+        return;
     }
+    for (const auto& values : result.rows) {
+        auto row = laboratoryRowFrom(journal_, values);
+        if (!row) continue;
+        request_->before = row->record.key;
+        if (!request_->visit(row->record)) {
+            finish(std::nullopt);
+            return;
+        }
+    }
+    if (static_cast<int>(result.rows.size()) < kForEachPage) {
+        finish(std::nullopt);
+        return;
+    }
+    sendExportPage();
+}
+
+void LaboratoryModel::finish(std::optional<std::string> failure) {
+    if (!request_) return;
+    // Ended before its completion runs: the completion may open a message box, during
+    // which the view takes new requests and answers to this one find nothing.
+    const Done done = std::move(request_->done);
+    request_.reset();
+    answerDeadline_.stop();
+    emit stateChanged();
+    done(failure);
+}
+
+void LaboratoryModel::dropRequest() {
+    if (!request_) return;
+    request_.reset();
+    answerDeadline_.stop();
+    emit stateChanged();
 }
 
 int LaboratoryModel::rowCount(const QModelIndex& parent) const {

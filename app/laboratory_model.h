@@ -3,10 +3,12 @@
 // server, the newest first, with the station's name in the first column. Only the rows in
 // sight are read: the first page on opening or on a new filter, the next page when the
 // view scrolls to the end of what it has. Every read runs on the laboratory reader's
-// thread, so the window never waits on the server; a delete or an export waits for the
-// server's answer while the window and the exchange keep turning.
+// thread, so the window never waits on the server. A delete or an export is a request
+// whose completion runs on the window's thread when the server has answered; the model
+// takes one such request at a time and refuses a further one until the first has ended.
 #include <QAbstractTableModel>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -63,11 +65,22 @@ public:
     std::optional<int> cursorRow() const { return cursorRow_; }
     void setCursorRow(int row);
 
+    // How a delete or an export ended: nothing when it succeeded, else the reason.
+    using Done = std::function<void(const std::optional<std::string>& failure)>;
+    using Visit = std::function<bool(const station::JournalRecord&)>;
+    // The longest wait for one answer of the server; then the request ends with a failure
+    // (and a late answer is dropped).
+    static constexpr int kLongestAnswerMs = 15000;
+    // A delete or an export waits for the server.
+    bool busy() const { return request_.has_value(); }
+    // What the request that waits is doing, for the view's line; empty when none waits.
+    QString busyText() const;
     // Deletes a record on the server by its number; the server decides whether this
-    // station may. Gives the reason when nothing was deleted.
-    std::optional<std::string> remove(std::int64_t key);
-    // Visits the records the filter keeps, in the view's order, page by page.
-    std::optional<std::string> forEach(const std::function<bool(const station::JournalRecord&)>& visit);
+    // station may. `done` gets the reason when nothing was deleted.
+    void remove(std::int64_t key, Done done);
+    // Visits the records the filter keeps (as it is now), in the view's order, page by page
+    // as they arrive, until the visitor returns false; then completes.
+    void forEach(Visit visit, Done done);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -87,10 +100,30 @@ private:
         LaboratoryRow row;
         std::vector<QString> texts;
     };
+    // A delete or an export on its way. Requests are numbered so that an answer to one
+    // that has ended (by its deadline, or dropped with the reader) finds nothing to do.
+    struct Request {
+        std::uint64_t number = 0;
+        std::int64_t key = 0;             // a delete: the record
+        station::JournalFilter filter;    // an export: what it walks, as when it began
+        std::optional<std::int64_t> before;  // an export: the next page is older than this
+        Visit visit;                      // an export's visitor; none for a delete
+        Done done;
+    };
     void requestPage();
     void takePage(std::uint64_t generation, const PgSession::Result& result);
-    // Runs a statement and waits for its answer, serving events meanwhile.
-    PgSession::Result waitFor(const std::string& sql, const std::vector<PgSession::Value>& params);
+    // Refuses a request that cannot start now; true when it was refused.
+    bool refused(const Done& done) const;
+    // Sends a statement of the request under way.
+    void send(const std::string& sql, std::vector<PgSession::Value> params);
+    void takeAnswer(std::uint64_t number, const PgSession::Result& result);
+    void takeDeleted(const Request& request, const PgSession::Result& result);
+    void sendExportPage();
+    void takeExportPage(const PgSession::Result& result);
+    // Ends the request under way and then calls its completion.
+    void finish(std::optional<std::string> failure);
+    // Drops the request under way without an answer.
+    void dropRequest();
     void moveCursor(std::optional<int> row);
 
     station::Journal journal_;
@@ -103,6 +136,9 @@ private:
     bool exhausted_ = false;
     QString lastError_;
     std::optional<int> cursorRow_;
+    std::optional<Request> request_;
+    std::uint64_t requestsMade_ = 0;
+    QTimer answerDeadline_;
 };
 
 }  // namespace app

@@ -87,6 +87,8 @@ void JournalPane::showState() {
     } else if (!deliveryWarning_.isEmpty()) {
         text = deliveryWarning_;
         warning = true;
+    } else if (grids_->currentWidget() == laboratoryView_ && laboratory_.busy()) {
+        text = laboratory_.busyText();
     } else if (grids_->currentWidget() == laboratoryView_ && laboratory_.loading()) {
         text = QStringLiteral("чтение с сервера…");
     }

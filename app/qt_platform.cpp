@@ -286,28 +286,64 @@ station::JournalWrite QtPlatform::appendJournalRecord(Journal journal, const sta
     return written;
 }
 
-std::optional<std::string> QtPlatform::deleteJournalRecord(Journal journal, std::int64_t key) {
-    StationReleased released;
-    if (showingLaboratory(journal)) return laboratoryModel(journal).remove(key);
-    return journalModel(journal).remove(key);
-}
-
 void QtPlatform::setJournalFilter(Journal journal, const station::JournalFilter& filter) {
     StationReleased released;
     journalModel(journal).setFilter(filter);
     laboratoryModel(journal).setFilter(filter);
 }
 
-std::optional<std::string> QtPlatform::forEachJournalRecord(
-    Journal journal, const std::function<bool(const station::JournalRecord&)>& visit) {
-    // The records are read with the station let go; each visit holds it again.
-    StationReleased released;
-    const auto visitHeld = [&visit](const station::JournalRecord& record) {
+bool QtPlatform::journalBusy(Journal journal) const {
+    const std::size_t i = journal == Journal::Gost10180 ? 0 : 1;
+    return showingLaboratory_[i] && laboratories_[i]->busy();
+}
+
+namespace {
+
+// The laboratory's answers come later, from the window's event loop: each holds the station
+// for the station's part.
+station::Platform::JournalDone heldDone(station::Platform::JournalDone done) {
+    return [done = std::move(done)](const std::optional<std::string>& failure) {
+        StationAccess station;
+        done(failure);
+    };
+}
+
+station::Platform::JournalVisit heldVisit(station::Platform::JournalVisit visit) {
+    return [visit = std::move(visit)](const station::JournalRecord& record) {
         StationAccess station;
         return visit(record);
     };
-    if (showingLaboratory(journal)) return laboratoryModel(journal).forEach(visitHeld);
-    return journalModel(journal).forEach(visitHeld);
+}
+
+}  // namespace
+
+// This station's journal answers at once (read and written with the station let go); the
+// laboratory's once its server has, on this thread, in the model's context (a model that is
+// gone, or a reader dropped at the close, answers nothing).
+void QtPlatform::deleteJournalRecord(Journal journal, std::int64_t key, JournalDone done) {
+    if (showingLaboratory(journal)) {
+        laboratoryModel(journal).remove(key, heldDone(std::move(done)));
+        return;
+    }
+    std::optional<std::string> failure;
+    {
+        StationReleased released;
+        failure = journalModel(journal).remove(key);
+    }
+    done(failure);
+}
+
+void QtPlatform::forEachJournalRecord(Journal journal, JournalVisit visit, JournalDone done) {
+    if (showingLaboratory(journal)) {
+        laboratoryModel(journal).forEach(heldVisit(std::move(visit)), heldDone(std::move(done)));
+        return;
+    }
+    std::optional<std::string> failure;
+    {
+        StationReleased released;
+        failure = journalModel(journal).forEach(heldVisit(std::move(visit)));
+    }
+    done(failure);
 }
 
 std::optional<std::string> QtPlatform::connectLaboratory(const std::string& connection,

@@ -84,10 +84,10 @@ public:
     bool journalOpen(Journal journal) const override;
     std::optional<station::JournalRecord> currentJournalRecord(Journal journal) override;
     station::JournalWrite appendJournalRecord(Journal journal, const station::JournalRecord& record) override;
-    std::optional<std::string> deleteJournalRecord(Journal journal, std::int64_t key) override;
     void setJournalFilter(Journal journal, const station::JournalFilter& filter) override;
-    std::optional<std::string> forEachJournalRecord(
-        Journal journal, const std::function<bool(const station::JournalRecord&)>& visit) override;
+    bool journalBusy(Journal journal) const override;
+    void deleteJournalRecord(Journal journal, std::int64_t key, JournalDone done) override;
+    void forEachJournalRecord(Journal journal, JournalVisit visit, JournalDone done) override;
     void showProtocol(const station::ProtocolPage& page) override;
     std::optional<std::string> connectLaboratory(const std::string& connection,
                                                  const std::string& stationName) override;

@@ -168,6 +168,76 @@ TEST_F(JournalCommands, AFailedDeleteIsReported) {
     EXPECT_EQ(gost10180().all().size(), 1u);
 }
 
+// A view that reads from a server answers a delete or an export later: the command ends
+// at once, the answer takes effect (or is reported) when it comes, and meanwhile the view
+// takes no further request.
+TEST_F(JournalCommands, ADeleteAnsweredLaterTakesEffectThenAndTheViewTakesOneRequestAtATime) {
+    for (const char* series : {"А-1", "А-2"}) gost10180().seed(gost10180Record(series));
+    platform->holdJournalAnswers(true);
+    performAction(*station, "mnDBdelete");
+    ASSERT_EQ(platform->confirmations().size(), 1u);
+    EXPECT_EQ(gost10180().all().size(), 2u) << "nothing deleted before the answer";
+    EXPECT_TRUE(platform->journalBusy(Journal::Gost10180));
+
+    // While it waits: neither a second delete nor an export is asked or sent.
+    platform->answerFileDialog(fs::temp_directory_path() / "never-written.csv");
+    performAction(*station, "mnDBdelete");
+    performAction(*station, "btExport10180");
+    EXPECT_EQ(platform->confirmations().size(), 1u);
+    EXPECT_TRUE(platform->fileDialogs().empty());
+    EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "never-written.csv"));
+    // The other journal's view is not concerned.
+    gost12801().seed(gost12801Record("12.03.2026", "п.15 Изгиб", "01.03.2026"));
+    performAction(*station, "BitBtn2");
+    EXPECT_EQ(platform->confirmations().size(), 2u);
+
+    ASSERT_TRUE(platform->answerHeldJournalRequest(Journal::Gost10180));
+    EXPECT_EQ(shown(Journal::Gost10180, "Series"), (std::vector<std::string>{"А-1"}));
+    EXPECT_TRUE(platform->warnings().empty());
+    EXPECT_FALSE(platform->journalBusy(Journal::Gost10180));
+
+    // A failure that comes with the answer is reported then.
+    gost10180().setFailure("сервер не удалил запись: станция удаляет только свои записи");
+    performAction(*station, "mnDBdelete");
+    EXPECT_TRUE(platform->warnings().empty());
+    ASSERT_TRUE(platform->answerHeldJournalRequest(Journal::Gost10180));
+    ASSERT_EQ(platform->warnings().size(), 1u);
+    EXPECT_NE(platform->warnings()[0].find("станция удаляет только свои записи"), std::string::npos);
+    EXPECT_EQ(platform->errorBeeps(), 1);
+    EXPECT_EQ(gost10180().all().size(), 1u);
+}
+
+TEST_F(JournalCommands, AnExportAnsweredLaterWritesItsFileThenAndOneDroppedWritesNothing) {
+    const fs::path folder = fs::temp_directory_path() / "journal-export-later";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    gost12801().seed(gost12801Record("12.03.2026", "п.15 Изгиб", "01.03.2026"));
+    platform->holdJournalAnswers(true);
+
+    platform->answerFileDialog(folder / "later.csv");
+    performAction(*station, "btExport12801");
+    EXPECT_FALSE(fs::exists(folder / "later.csv")) << "written once the records have come";
+    // A record written meanwhile is in the export: the records are read when they come.
+    gost12801().seed(gost12801Record("13.03.2026", "п.13 Сжатие", "01.03.2026"));
+    ASSERT_TRUE(platform->answerHeldJournalRequest(Journal::Gost12801));
+    std::string text;
+    {
+        std::ifstream in(folder / "later.csv", std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_NE(text.find("12.03.2026"), std::string::npos) << text;
+    EXPECT_NE(text.find("13.03.2026"), std::string::npos) << text;
+
+    // The window closed while it waited: the request is dropped, nothing is written or said.
+    platform->answerFileDialog(folder / "dropped.csv");
+    performAction(*station, "btExport12801");
+    platform->dropHeldJournalRequests();
+    EXPECT_FALSE(platform->answerHeldJournalRequest(Journal::Gost12801));
+    EXPECT_FALSE(fs::exists(folder / "dropped.csv"));
+    EXPECT_TRUE(platform->warnings().empty());
+    fs::remove_all(folder);
+}
+
 TEST_F(JournalCommands, ProtocolsShowTheCurrentRecordAndNothingWithoutOne) {
     performAction(*station, "btGOSTprotocol");
     performAction(*station, "btPrint12801");

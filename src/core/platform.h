@@ -74,16 +74,26 @@ public:
     // Writes a record as one transaction that is on the disk when this returns. The view
     // shows it and its cursor moves onto it, unless the view's filter hides it.
     virtual JournalWrite appendJournalRecord(Journal journal, const JournalRecord& record) = 0;
-    // Deletes the record with that key as one transaction; the cursor goes to the next
-    // record the view shows, else to the previous one. Gives the engine's reason on failure.
-    virtual std::optional<std::string> deleteJournalRecord(Journal journal, std::int64_t key) = 0;
     // The view shows only the records the filter keeps, now and after later writes. The
     // cursor stays on its record if it is still shown, else goes to the last one shown.
     virtual void setJournalFilter(Journal journal, const JournalFilter& filter) = 0;
-    // Visits the records the view shows, in its order, until the visitor returns false.
-    // Gives the engine's reason when they cannot be read.
-    virtual std::optional<std::string> forEachJournalRecord(
-        Journal journal, const std::function<bool(const JournalRecord&)>& visit) = 0;
+
+    // Deletes and exports answer through a completion: nothing when the request succeeded,
+    // else the reason. This station's journal answers before the call returns; the
+    // laboratory's records (a view that reads from a server) answer later, on the window's
+    // thread, so that nothing waits for the server. A completion runs at most once, and not
+    // at all once the view has been closed or disconnected (the request is then dropped).
+    using JournalDone = std::function<void(const std::optional<std::string>& failure)>;
+    using JournalVisit = std::function<bool(const JournalRecord&)>;
+    // A delete or an export of the view still waits for its answer. A view takes one such
+    // request at a time; a further one is refused with a reason.
+    virtual bool journalBusy(Journal journal) const = 0;
+    // Deletes the record with that key as one transaction; the cursor goes to the next
+    // record the view shows, else to the previous one. The failure is the engine's reason.
+    virtual void deleteJournalRecord(Journal journal, std::int64_t key, JournalDone done) = 0;
+    // Visits the records the view shows, in its order, until the visitor returns false, then
+    // completes. The failure is the reason they could not be read.
+    virtual void forEachJournalRecord(Journal journal, JournalVisit visit, JournalDone done) = 0;
     // ---- The laboratory journal on a database server ----
     // Delivers every record written into the open journals from now on to the laboratory
     // journal named by the connection string, in the background, and lets the journal views

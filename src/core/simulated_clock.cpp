@@ -124,23 +124,52 @@ JournalWrite SimulatedPlatform::appendJournalRecord(Journal journal, const Journ
     return journals_[index(journal)].append(record);
 }
 
-std::optional<std::string> SimulatedPlatform::deleteJournalRecord(Journal journal, std::int64_t key) {
-    recordCall(std::string("deleteJournalRecord ") + journalName(journal) + " " + std::to_string(key));
-    return journals_[index(journal)].remove(key);
-}
-
 void SimulatedPlatform::setJournalFilter(Journal journal, const JournalFilter& filter) {
     recordCall(std::string("setJournalFilter ") + journalName(journal));
     journals_[index(journal)].setFilter(filter);
 }
 
-std::optional<std::string> SimulatedPlatform::forEachJournalRecord(
-    Journal journal, const std::function<bool(const JournalRecord&)>& visit) {
-    if (!journals_[index(journal)].isOpen()) return "journal closed";
-    for (const JournalRecord& record : journals_[index(journal)].shown()) {
-        if (!visit(record)) break;
+void SimulatedPlatform::answer(Journal journal, std::function<void()> request, const JournalDone& done) {
+    if (held_[index(journal)]) {
+        done(std::string("the journal's view is busy"));
+        return;
     }
-    return std::nullopt;
+    if (holdAnswers_) {
+        held_[index(journal)] = std::move(request);
+        return;
+    }
+    request();
+}
+
+bool SimulatedPlatform::answerHeldJournalRequest(Journal journal) {
+    auto request = std::move(held_[index(journal)]);
+    held_[index(journal)] = nullptr;
+    if (!request) return false;
+    request();
+    return true;
+}
+
+void SimulatedPlatform::deleteJournalRecord(Journal journal, std::int64_t key, JournalDone done) {
+    recordCall(std::string("deleteJournalRecord ") + journalName(journal) + " " + std::to_string(key));
+    answer(
+        journal, [this, journal, key, done] { done(journals_[index(journal)].remove(key)); }, done);
+}
+
+void SimulatedPlatform::forEachJournalRecord(Journal journal, JournalVisit visit, JournalDone done) {
+    recordCall(std::string("forEachJournalRecord ") + journalName(journal));
+    answer(
+        journal,
+        [this, journal, visit = std::move(visit), done] {
+            if (!journals_[index(journal)].isOpen()) {
+                done(std::string("journal closed"));
+                return;
+            }
+            for (const JournalRecord& record : journals_[index(journal)].shown()) {
+                if (!visit(record)) break;
+            }
+            done(std::nullopt);
+        },
+        done);
 }
 
 void SimulatedPlatform::showConfigurationDialog() {

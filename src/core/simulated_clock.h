@@ -80,10 +80,18 @@ public:
         return journals_[index(journal)].current();
     }
     JournalWrite appendJournalRecord(Journal journal, const JournalRecord& record) override;
-    std::optional<std::string> deleteJournalRecord(Journal journal, std::int64_t key) override;
     void setJournalFilter(Journal journal, const JournalFilter& filter) override;
-    std::optional<std::string> forEachJournalRecord(Journal journal,
-                                                    const std::function<bool(const JournalRecord&)>& visit) override;
+    bool journalBusy(Journal journal) const override { return static_cast<bool>(held_[index(journal)]); }
+    void deleteJournalRecord(Journal journal, std::int64_t key, JournalDone done) override;
+    void forEachJournalRecord(Journal journal, JournalVisit visit, JournalDone done) override;
+    // With answers held, a delete or an export waits for its answer as one from a server
+    // does, until the test gives it; a further request meanwhile is refused with a reason.
+    void holdJournalAnswers(bool held) { holdAnswers_ = held; }
+    // Carries out the held request of the journal as the journal stands now and completes
+    // it; false when none waits.
+    bool answerHeldJournalRequest(Journal journal);
+    // Drops the held requests without an answer, as a view closed meanwhile does.
+    void dropHeldJournalRequests() { held_ = {}; }
     // Protocol pages shown, in order.
     void showProtocol(const ProtocolPage& page) override { protocols_.push_back(page); }
     std::optional<std::string> connectLaboratory(const std::string& connection,
@@ -138,6 +146,10 @@ private:
     std::optional<std::pair<std::string, std::string>> laboratory_;
     std::optional<std::string> laboratoryProblem_;
     std::array<MemoryJournal, 2> journals_{MemoryJournal(Journal::Gost10180), MemoryJournal(Journal::Gost12801)};
+    bool holdAnswers_ = false;
+    std::array<std::function<void()>, 2> held_;
+    // Runs `request` now, or keeps it for answerHeldJournalRequest() while answers are held.
+    void answer(Journal journal, std::function<void()> request, const JournalDone& done);
     std::vector<ProtocolPage> protocols_;
     std::array<bool, 2> timerEnabled_{};
     std::function<void()> configurationDialog_;

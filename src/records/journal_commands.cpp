@@ -1,5 +1,7 @@
 #include "records/journal_commands.h"
 
+#include <memory>
+
 #include "core/file_store.h"
 #include "records/journal_csv.h"
 #include "records/protocol_layouts.h"
@@ -10,7 +12,10 @@ namespace {
 
 void deleteCurrentRecord(Station& station, Journal journal) {
     Platform& platform = station.platform;
-    if (station.state.run.testRunning || station.state.link.trainingMode || !platform.journalOpen(journal)) {
+    // A view still waiting for the answer to a delete or an export takes no other request:
+    // refused without a message, as during a run (the view's line says what it waits for).
+    if (station.state.run.testRunning || station.state.link.trainingMode || !platform.journalOpen(journal) ||
+        platform.journalBusy(journal)) {
         return;
     }
     // The record is taken by its key before the question: whatever the view does while the
@@ -23,15 +28,19 @@ void deleteCurrentRecord(Station& station, Journal journal) {
     if (!platform.confirmBox(kDeleteQuestion)) {
         return;
     }
-    if (const auto failure = platform.deleteJournalRecord(journal, current->key)) {
-        platform.errorBeep();
-        platform.warningBox("   Ошибка удаления записи из базы данных ! \n\n    " + *failure);
-        return;
-    }
-    if (journal == Journal::Gost12801) {
-        platform.processPendingEvents();
-        platform.processPendingEvents();
-    }
+    // The answer may come later (a server's); it needs nothing of the station but the
+    // platform that gives it.
+    platform.deleteJournalRecord(journal, current->key, [&platform, journal](const std::optional<std::string>& failure) {
+        if (failure) {
+            platform.errorBeep();
+            platform.warningBox("   Ошибка удаления записи из базы данных ! \n\n    " + *failure);
+            return;
+        }
+        if (journal == Journal::Gost12801) {
+            platform.processPendingEvents();
+            platform.processPendingEvents();
+        }
+    });
 }
 
 void showProtocol(Station& station, Journal journal) {
@@ -49,7 +58,7 @@ void showProtocol(Station& station, Journal journal) {
 
 void exportJournal(Station& station, Journal journal) {
     Platform& platform = station.platform;
-    if (!platform.journalOpen(journal)) {
+    if (!platform.journalOpen(journal) || platform.journalBusy(journal)) {
         return;
     }
     Platform::FileDialogRequest request;
@@ -62,16 +71,22 @@ void exportJournal(Station& station, Journal journal) {
     if (!path) {
         return;
     }
-    std::string text = csvHeader(journal);
-    const auto unreadable = platform.forEachJournalRecord(journal, [&](const JournalRecord& record) {
-        text += csvLine(record);
-        return true;
-    });
-    const auto failure = unreadable ? unreadable : replaceFileContent(*path, text, ".tmp");
-    if (failure) {
-        platform.errorBeep();
-        platform.warningBox("Не удалось записать файл " + pathText(*path) + ": " + *failure);
-    }
+    // The records may arrive page by page (from a server); the file is written once the
+    // last has come, and only if all of them could be read.
+    auto text = std::make_shared<std::string>(csvHeader(journal));
+    platform.forEachJournalRecord(
+        journal,
+        [text](const JournalRecord& record) {
+            *text += csvLine(record);
+            return true;
+        },
+        [&platform, text, file = *path](const std::optional<std::string>& unreadable) {
+            const auto failure = unreadable ? unreadable : replaceFileContent(file, *text, ".tmp");
+            if (failure) {
+                platform.errorBeep();
+                platform.warningBox("Не удалось записать файл " + pathText(file) + ": " + *failure);
+            }
+        });
 }
 
 }  // namespace

@@ -19,8 +19,9 @@ void BitBtn1Click(Station& station);
 // mnDBdelete (GOST 10180) and BitBtn2 under the GOST 12801 journal (the notes window has
 // a BitBtn2 of its own, see notes_commands.h): after the operator's confirmation,
 // deletes the record that was under the cursor when the question was asked. Nothing
-// happens, and nothing is asked, during a run, in training mode, with the journal closed
-// or with no record under the cursor.
+// happens, and nothing is asked, during a run, in training mode, with the journal closed,
+// with no record under the cursor, or while the view still waits for the answer to an
+// earlier delete or export. A failure is reported when the answer comes.
 void mnDBdeleteClick(Station& station);
 void BitBtn2DeleteClick(Station& station);
 
@@ -32,7 +33,8 @@ void mnDBprptocolClick(Station& station);  // not during a run
 void btPrint12801Click(Station& station);
 
 // btExport10180 / btExport12801: the records the view shows, in its order, into a CSV
-// file the operator chooses.
+// file the operator chooses, written once every record has been read. Refused, like a
+// delete, while the view waits for an earlier answer.
 void btExport10180Click(Station& station);
 void btExport12801Click(Station& station);
 

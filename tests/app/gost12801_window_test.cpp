@@ -148,7 +148,7 @@ TEST_F(Gost12801Window, ACalculatedSeriesIsSavedToTheJournalFileAndPrinted) {
         widget<QAbstractButton>("btSave12801")->click();  // disabled now: no second record
         ++written;
         std::size_t records = 0;
-        form->platform().forEachJournalRecord(Journal::Gost12801, [&](const station::JournalRecord&) {
+        form->platform().journalModel(Journal::Gost12801).forEach([&](const station::JournalRecord&) {
             ++records;
             return true;
         });

@@ -1,15 +1,20 @@
 // The journal files on the disk: start-up with journals present, missing, or replaced by
 // files that are not journals (which must stay byte for byte as they were); the build step
-// that makes missing journals; a read-only journal; a writer killed in mid-stream.
+// that makes missing journals; a read-only journal; the write-ahead log, which lets readers
+// and the laboratory's delivery work beside a write; a writer killed in mid-stream.
 #include <QAbstractButton>
 #include <QDir>
 #include <QHeaderView>
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <iostream>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -201,31 +206,201 @@ TEST_F(JournalFilesTest, TheBuildStepMakesOnlyTheJournalsThatAreMissing) {
     EXPECT_FALSE(fs::exists(other.string() + ".new"));
     EXPECT_TRUE(app::createEmptyJournal(PRESS_JOURNAL_SCHEMA, "noSuchJournal", root / "x.db"));
     EXPECT_FALSE(fs::exists(root / "x.db"));
+
+    // A journal removed while its log or rollback journal stayed: the engine would apply
+    // that to a new file of the same name, so none is made until it has been put away.
+    for (const char* suffix : {"-wal", "-journal"}) {
+        SCOPED_TRACE(suffix);
+        fs::remove(other);
+        std::ofstream(other.string() + suffix, std::ios::binary) << "pages of the journal that was removed";
+        const auto refusal = app::createEmptyJournal(PRESS_JOURNAL_SCHEMA, "db12801", other);
+        ASSERT_TRUE(refusal);
+        EXPECT_NE(refusal->find("move it away"), std::string::npos) << *refusal;
+        EXPECT_FALSE(fs::exists(other));
+        fs::remove(other.string() + suffix);
+    }
 }
 
-TEST_F(JournalFilesTest, AWriteToAReadOnlyJournalIsReportedAndTheSeriesStaysWritable) {
-    const fs::path file = journalPath(Journal::Gost10180);
-    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    const std::string before = fileBytes(file);
-    start();
-    ASSERT_TRUE(form->platform().journalOpen(Journal::Gost10180));
-    station::Station& s = form->station();
-    s.panel.btGOSTWrite.enabled = true;
-    station::Gost10180Series series;
-    series.testKind = "Сжатие";
-    series.specimenCount = "2";
-    series.specimenSize = "100";
-    series.moisture = "0";
-    modals.texts.clear();
-    EXPECT_FALSE(station::writeGost10180Record(s, series));
-    form->applyPanel();
-    ASSERT_EQ(modals.texts.size(), 1u);
-    EXPECT_TRUE(modals.texts[0].contains(QStringLiteral("Ошибка записи в базу данных"))) << modals.texts[0].toStdString();
-    EXPECT_TRUE(modals.texts[0].contains(QStringLiteral("readonly"))) << modals.texts[0].toStdString();
-    EXPECT_TRUE(form->findChild<QAbstractButton*>(QStringLiteral("btGOSTWrite"))->isEnabled());
-    EXPECT_EQ(model(Journal::Gost10180).rowCount(), 0);
-    closeWindow();
-    EXPECT_EQ(fileBytes(file), before);
+// Leaves three records in the journal's write-ahead log, not yet copied into the file, as
+// a program killed after their writes leaves them.
+void recordsLeftInTheLog(const fs::path& file) {
+    auto opened = app::JournalDatabase::open(file, Journal::Gost10180);
+    ASSERT_TRUE(opened.database) << opened.opening.reason;
+    // The last connection to close copies the log into the file: this one, which does not.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    ASSERT_EQ(sqlite3_exec(db, "SELECT count(*) FROM dbTest", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(opened.database->append(concreteSeries("В журнале " + std::to_string(i))).key);
+    }
+    opened.database.reset();
+    sqlite3_close(db);
+}
+
+TEST_F(JournalFilesTest, AJournalNobodyMayWriteIsReadAsItIsItsWritesAreReportedAndTheSeriesStaysWritable) {
+    struct Case {
+        const char* what;
+        bool logLeft;
+        int records;
+    };
+    for (const Case& c : {Case{"a journal closed as the program closes it", false, 0},
+                          Case{"a journal whose last records are still in its log", true, 3}}) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = journalPath(Journal::Gost10180);
+        fs::remove_all(file.parent_path());
+        makeJournal(root, Journal::Gost10180);
+        if (c.logLeft) {
+            recordsLeftInTheLog(file);
+            ASSERT_GT(fs::file_size(file.string() + "-wal"), 0u);
+        }
+        fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        const std::string before = fileBytes(file);
+        const auto folderBefore = folderContent(file.parent_path());
+        start();
+        ASSERT_TRUE(form->platform().journalOpen(Journal::Gost10180));
+        EXPECT_EQ(model(Journal::Gost10180).rowCount(), c.records) << "every committed record is shown";
+        station::Station& s = form->station();
+        s.panel.btGOSTWrite.enabled = true;
+        station::Gost10180Series series;
+        series.testKind = "Сжатие";
+        series.specimenCount = "2";
+        series.specimenSize = "100";
+        series.moisture = "0";
+        modals.texts.clear();
+        EXPECT_FALSE(station::writeGost10180Record(s, series));
+        form->applyPanel();
+        ASSERT_EQ(modals.texts.size(), 1u);
+        EXPECT_TRUE(modals.texts[0].contains(QStringLiteral("Ошибка записи в базу данных"))) << modals.texts[0].toStdString();
+        EXPECT_TRUE(modals.texts[0].contains(QStringLiteral("readonly"))) << modals.texts[0].toStdString();
+        EXPECT_TRUE(form->findChild<QAbstractButton*>(QStringLiteral("btGOSTWrite"))->isEnabled());
+        EXPECT_EQ(model(Journal::Gost10180).rowCount(), c.records);
+        closeWindow();
+        EXPECT_EQ(fileBytes(file), before);
+        if (!c.logLeft) {
+            // Read as it stands: nothing was made beside it that could stand in the way of
+            // writing it once it may be written again.
+            EXPECT_EQ(folderContent(file.parent_path()), folderBefore);
+            fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+            start();
+            form->station().panel.btGOSTWrite.enabled = true;
+            EXPECT_TRUE(station::writeGost10180Record(form->station(), series));
+            EXPECT_EQ(model(Journal::Gost10180).rowCount(), 1);
+            closeWindow();
+        }
+    }
+}
+
+bool inWriteAheadLogMode(const fs::path& file) {
+    const std::string bytes = fileBytes(file);
+    // The file format's read and write versions: 2 in write-ahead-log mode, 1 without.
+    return bytes.size() >= 20 && bytes[18] == 2 && bytes[19] == 2;
+}
+
+// The journal is put into write-ahead-log mode once it has been accepted (never before: a
+// file that is refused stays as it was), so a reader with a transaction open on the file
+// (a view, another program, the laboratory's delivery) holds up no write: the append ends
+// at once instead of waiting for the reader, and the reader keeps what it began reading.
+TEST_F(JournalFilesTest, AnAcceptedJournalRunsWithAWriteAheadLogAndAnOpenReadHoldsUpNoWrite) {
+    const fs::path other = root / "other.db";
+    otherDatabase(other, "CREATE TABLE dbTest(NumIsp INTEGER PRIMARY KEY, DateIsp TEXT);");
+    ASSERT_FALSE(app::JournalDatabase::open(other, Journal::Gost10180).database);
+    EXPECT_FALSE(inWriteAheadLogMode(other));
+    EXPECT_FALSE(fs::exists(other.string() + "-wal"));
+
+    const fs::path file = journalPath(Journal::Gost12801);
+    fillJournal(file, Journal::Gost12801, 10, [](int i) { return asphaltSet("12.03.2026", "п.15", "", std::to_string(i)); });
+    EXPECT_FALSE(inWriteAheadLogMode(file)) << "made by the build without a log";
+    auto opened = app::JournalDatabase::open(file, Journal::Gost12801);
+    ASSERT_TRUE(opened.database) << opened.opening.reason;
+    EXPECT_TRUE(inWriteAheadLogMode(file));
+
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto count = [reader] {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(reader, "SELECT count(*) FROM db12801", -1, &statement, nullptr);
+        const int n = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+        sqlite3_finalize(statement);
+        return n;
+    };
+    ASSERT_EQ(count(), 10);  // the read transaction holds its view of the file from here
+
+    const auto began = std::chrono::steady_clock::now();
+    const auto written = opened.database->append(asphaltSet("13.03.2026", "п.13", "", "записано при чтении"));
+    const auto took = std::chrono::steady_clock::now() - began;
+    ASSERT_TRUE(written.key) << written.error;
+    EXPECT_LT(took, std::chrono::milliseconds(200)) << "the write waited for the reader";
+    EXPECT_EQ(count(), 10) << "the reader's transaction was open throughout";
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    EXPECT_EQ(count(), 11);
+    sqlite3_close(reader);
+
+    // Closed, the journal is one file again, with every record in it.
+    opened.database.reset();
+    EXPECT_FALSE(fs::exists(file.string() + "-wal"));
+    EXPECT_FALSE(fs::exists(file.string() + "-shm"));
+    auto again = app::JournalDatabase::open(file, Journal::Gost12801);
+    ASSERT_TRUE(again.database);
+    EXPECT_EQ(again.database->count({}), 11);
+}
+
+// The laboratory's delivery reads the outbox and takes delivered records out of it on a
+// connection of its own while the window writes: no write fails or waits long for it.
+TEST_F(JournalFilesTest, TheDeliverysOutboxWorkHoldsUpNoWrite) {
+    const fs::path file = journalPath(Journal::Gost12801);
+    auto window = app::JournalDatabase::open(file, Journal::Gost12801);
+    ASSERT_TRUE(window.database);
+    ASSERT_FALSE(window.database->keepOutbox());
+    std::atomic<bool> stop{false};
+    app::JournalSharing sharing;
+    sharing.longestWait = std::chrono::milliseconds(3000);
+    sharing.stop = &stop;
+    sharing.durableCommits = false;
+    auto delivery = app::JournalDatabase::open(file, Journal::Gost12801, sharing);
+    ASSERT_TRUE(delivery.database);
+
+    std::atomic<int> taken{0};
+    std::atomic<int> failures{0};
+    std::thread worker([&] {
+        while (!stop.load()) {
+            const auto pending = delivery.database->pending(100);
+            if (!pending) {
+                ++failures;
+                continue;
+            }
+            std::vector<std::string> uids;
+            for (const auto& item : *pending) uids.push_back(item.uid);
+            if (!uids.empty()) delivery.database->markRefused(uids.back(), "отклонено");
+            if (delivery.database->delivered(uids)) ++failures;
+            taken += static_cast<int>(uids.size());
+            if (!delivery.database->outboxCounts()) ++failures;
+        }
+    });
+    constexpr int kWrites = 200;
+    auto longest = std::chrono::steady_clock::duration::zero();
+    int written = 0;
+    for (int i = 0; i < kWrites; ++i) {
+        const auto began = std::chrono::steady_clock::now();
+        const auto write = window.database->append(asphaltSet("12.03.2026", "п.15", "", std::to_string(i)));
+        longest = std::max(longest, std::chrono::steady_clock::now() - began);
+        written += write.key.has_value();
+        EXPECT_TRUE(write.key) << write.error;
+    }
+    // The last ones taken out too.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (taken.load() < kWrites && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    stop = true;
+    worker.join();
+    EXPECT_EQ(written, kWrites);
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(taken.load(), kWrites);
+    EXPECT_EQ(window.database->outboxCounts().value_or(app::JournalDatabase::OutboxCounts{-1, -1, {}}).waiting, 0);
+    std::cout << "[journal] longest of " << kWrites << " writes beside the delivery's outbox work: "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() << " ms\n";
 }
 
 TEST_F(JournalFilesTest, AWriterKilledInMidStreamLeavesASoundFileWithEveryRecordItReported) {
@@ -269,32 +444,50 @@ TEST_F(JournalFilesTest, AWriterKilledInMidStreamLeavesASoundFileWithEveryRecord
     EXPECT_GE(checked, 200);
 }
 
-TEST_F(JournalFilesTest, AWriteCutOffInsideItsTransactionIsRolledBackWhenTheJournalOpens) {
-    const fs::path file = journalPath(Journal::Gost12801);
-    fillJournal(file, Journal::Gost12801, 3000,
-                [](int i) { return asphaltSet("12.03.2026", "п.15 Изгиб " + std::string(100, 'x'), "", std::to_string(i)); });
-    QProcess writer;
-    writer.start(QStringLiteral(JOURNAL_WRITE_STREAM), {QString::fromStdString(file.string()),
-                                                        QStringLiteral("--stop-inside-a-write")});
-    ASSERT_TRUE(writer.waitForStarted(10000));
-    ASSERT_TRUE(writer.waitForReadyRead(30000)) << writer.readAllStandardError().toStdString();
-    ASSERT_EQ(writer.readAllStandardOutput(), QByteArray("inside\n"));
-    ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
-    writer.waitForFinished(10000);
-    const fs::path rollback = file.string() + "-journal";
-    ASSERT_TRUE(fs::exists(rollback) && fs::file_size(rollback) > 0) << "the write was cut off inside its transaction";
+TEST_F(JournalFilesTest, AWriteCutOffInsideItsTransactionIsLeftOutWhenTheJournalOpens) {
+    struct Case {
+        const char* what;
+        bool logMode;            // the journal has been opened by the program before
+        const char* beside;      // what the cut-off write leaves beside the file
+    };
+    for (const Case& c : {Case{"a journal from before the write-ahead log", false, "-journal"},
+                          Case{"a journal in write-ahead-log mode", true, "-wal"}}) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = journalPath(Journal::Gost12801);
+        fs::remove_all(file.parent_path());
+        makeJournal(root, Journal::Gost12801);
+        fillJournal(file, Journal::Gost12801, 3000, [](int i) {
+            return asphaltSet("12.03.2026", "п.15 Изгиб " + std::string(100, 'x'), "", std::to_string(i));
+        });
+        if (c.logMode) {
+            ASSERT_TRUE(app::JournalDatabase::open(file, Journal::Gost12801).database);
+            ASSERT_TRUE(inWriteAheadLogMode(file));
+        }
+        QProcess writer;
+        writer.start(QStringLiteral(JOURNAL_WRITE_STREAM), {QString::fromStdString(file.string()),
+                                                            QStringLiteral("--stop-inside-a-write")});
+        ASSERT_TRUE(writer.waitForStarted(10000));
+        ASSERT_TRUE(writer.waitForReadyRead(30000)) << writer.readAllStandardError().toStdString();
+        ASSERT_EQ(writer.readAllStandardOutput(), QByteArray("inside\n"));
+        ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
+        writer.waitForFinished(10000);
+        const fs::path left = file.string() + c.beside;
+        ASSERT_TRUE(fs::exists(left) && fs::file_size(left) > 0) << "the write was cut off inside its transaction";
 
-    start();
-    EXPECT_TRUE(journalMessages().empty()) << journalMessages().front().toStdString();
-    ASSERT_TRUE(form->platform().journalOpen(Journal::Gost12801));
-    EXPECT_EQ(model(Journal::Gost12801).rowCount(), 3000);
-    EXPECT_FALSE(fs::exists(rollback)) << "rolled back";
-    int halfWritten = 0;
-    form->platform().forEachJournalRecord(Journal::Gost12801, [&](const station::JournalRecord& r) {
-        halfWritten += station::textOf(r["TestType"]).rfind("половина", 0) == 0;
-        return true;
-    });
-    EXPECT_EQ(halfWritten, 0);
+        start();
+        EXPECT_TRUE(journalMessages().empty()) << journalMessages().front().toStdString();
+        ASSERT_TRUE(form->platform().journalOpen(Journal::Gost12801));
+        EXPECT_EQ(model(Journal::Gost12801).rowCount(), 3000);
+        EXPECT_FALSE(fs::exists(file.string() + "-journal")) << "rolled back";
+        int halfWritten = 0;
+        model(Journal::Gost12801).forEach([&](const station::JournalRecord& r) {
+            halfWritten += station::textOf(r["TestType"]).rfind("половина", 0) == 0;
+            return true;
+        });
+        EXPECT_EQ(halfWritten, 0);
+        EXPECT_TRUE(inWriteAheadLogMode(file));
+        closeWindow();
+    }
 }
 
 }  // namespace

@@ -19,8 +19,9 @@ namespace {
 int stopInsideAWrite(const char* file) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return 1;
-    // A cache of a few pages: the changed pages go to the file (their originals to the
-    // rollback journal first) long before the commit.
+    // A cache of a few pages: the changed pages leave it long before the commit, into the
+    // write-ahead log of a journal in that mode, else into the file (their originals into
+    // the rollback journal first).
     const char* script =
         "PRAGMA cache_size=10; BEGIN IMMEDIATE; UPDATE db12801 SET TestType = 'половина записи ' || TestType;";
     if (sqlite3_exec(db, script, nullptr, nullptr, nullptr) != SQLITE_OK) {

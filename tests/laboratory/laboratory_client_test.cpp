@@ -3,12 +3,14 @@
 // (two stations at once, a server stopped and back, a delivery cut off or killed, a refusal),
 // wrong settings, and the laboratory view's filter, delete and protocol.
 #include <QApplication>
+#include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <csignal>
 #include <memory>
 #include <set>
-#include <sys/wait.h>
+#include <sqlite3.h>
 #include <thread>
 #include <unistd.h>
 
@@ -195,19 +197,17 @@ TEST_F(LaboratoryClientTest, AProgramKilledDuringADeliveryDeliversNothingTwice) 
     const fs::path file = test_support::journalWithWaitingRecords(
         root / "a", Journal::Gost12801, kRecords, [](int i) { return asphalt("серия " + std::to_string(i)); });
     const app::LaboratorySettings settings = settingsFor("press_a", "Пресс А");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The program that is killed: it delivers until it is.
-        app::LaboratoryDelivery delivery(settings, {{Journal::Gost12801, file}});
-        for (;;) ::pause();
-    }
+    // The program that is killed: it delivers until it is.
+    QProcess program;
+    program.start(QStringLiteral(LABORATORY_DELIVERY),
+                  {QString::fromStdString(settings.connection), QString::fromStdString(settings.station),
+                   QString::fromStdString(file.string())});
+    ASSERT_TRUE(program.waitForStarted(10000));
     // Killed in the middle: some records on the server, others still waiting.
     const bool midway = waitUntil([&] { return serverCount() >= 1000; }, 30s);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(midway);
+    ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+    program.waitForFinished(10000);
+    ASSERT_TRUE(midway) << program.readAllStandardError().toStdString();
     const std::int64_t before = serverCount();
     auto opened = app::JournalDatabase::open(file, Journal::Gost12801);
     ASSERT_TRUE(opened.database);
@@ -288,6 +288,61 @@ TEST_F(LaboratoryClientTest, AnUnreachableServerIsNamedAndTheLocalJournalWorksOn
     }
 }
 
+// The worker's stop is set under the lock of its sleep and ends every wait it may be in,
+// so the worker is joined at once, never left behind after the half second the close
+// gives it.
+TEST_F(LaboratoryClientTest, TheDeliveryStopsAtOnceWhateverItIsDoing) {
+    constexpr auto kAtOnce = 450ms;  // the close leaves a worker that takes 500 ms
+    const auto stopping = [](std::unique_ptr<app::LaboratoryDelivery>& delivery) {
+        const auto began = std::chrono::steady_clock::now();
+        delivery.reset();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+    };
+    auto journal = localJournal("a", Journal::Gost12801);
+    ASSERT_TRUE(journal);
+    const std::vector<std::pair<Journal, fs::path>> files = {{Journal::Gost12801, journalFile("a", Journal::Gost12801)}};
+    {
+        SCOPED_TRACE("asleep after a failure, the next try a second or more away");
+        auto delivery = std::make_unique<app::LaboratoryDelivery>(
+            app::LaboratorySettings{"host=" + (root / "no-server").string() + " dbname=laboratory user=press_a",
+                                    "Пресс А", 1000ms},
+            files);
+        ASSERT_TRUE(waitUntil([&] { return delivery->status().link == LaboratoryStatus::Link::Unreachable; }));
+        EXPECT_LT(stopping(delivery), kAtOnce);
+    }
+    {
+        SCOPED_TRACE("idle, the next check of the server five seconds away");
+        auto delivery = std::make_unique<app::LaboratoryDelivery>(settingsFor("press_a", "Пресс А"), files);
+        ASSERT_TRUE(waitUntil([&] { return delivery->status().link == LaboratoryStatus::Link::Reachable; }));
+        EXPECT_LT(stopping(delivery), kAtOnce);
+    }
+    {
+        SCOPED_TRACE("anywhere in a round started by a written record");
+        for (int i = 0; i < 20; ++i) {
+            auto delivery = std::make_unique<app::LaboratoryDelivery>(settingsFor("press_a", "Пресс А"), files);
+            delivery->wake();
+            std::this_thread::sleep_for(std::chrono::microseconds(250 * i));
+            EXPECT_LT(stopping(delivery), kAtOnce) << "round " << i;
+        }
+    }
+    {
+        SCOPED_TRACE("waiting for another connection's write to end");
+        ASSERT_TRUE(journal->append(asphalt("ждёт")).key);
+        sqlite3* writer = nullptr;
+        ASSERT_EQ(sqlite3_open(journalFile("a", Journal::Gost12801).c_str(), &writer), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        auto delivery = std::make_unique<app::LaboratoryDelivery>(settingsFor("press_a", "Пресс А"), files);
+        // The server has the record; taking it out of the outbox now waits for the writer.
+        ASSERT_TRUE(waitUntil([&] { return serverCount() == 1; }));
+        std::this_thread::sleep_for(100ms);
+        EXPECT_LT(stopping(delivery), kAtOnce);
+        sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(writer);
+        // Still in the outbox: delivered again later, and the server keeps one copy.
+        EXPECT_EQ(waiting(*journal), 1);
+    }
+}
+
 TEST(LaboratorySettings, AConnectionStringIsParsedByTheClientLibraryAndHoldsNoPassword) {
     EXPECT_FALSE(app::connectionStringProblem("host=lab.example port=5432 dbname=laboratory user=press2 sslmode=require"));
     EXPECT_FALSE(app::connectionStringProblem("postgresql://press2@lab.example/laboratory?application_name=press"));
@@ -313,6 +368,30 @@ protected:
                                              app::laboratoryInsertValues(station::newRecordUid(), station, record), 5s);
             ASSERT_TRUE(result.ok) << result.error;
         }
+    }
+    // How a delete or an export of a model ended, once it has.
+    struct Answer {
+        bool came = false;
+        std::optional<std::string> failure;
+    };
+    static app::LaboratoryModel::Done into(const std::shared_ptr<Answer>& answer) {
+        return [answer](const std::optional<std::string>& failure) {
+            answer->came = true;
+            answer->failure = failure;
+        };
+    }
+    // A delete or an export, its answer waited for as the window waits: serving events.
+    std::optional<std::string> removeAndWait(app::LaboratoryModel& model, std::int64_t key) {
+        auto answer = std::make_shared<Answer>();
+        model.remove(key, into(answer));
+        EXPECT_TRUE(waitUntil([&] { return answer->came; }));
+        return answer->failure;
+    }
+    std::optional<std::string> exportAndWait(app::LaboratoryModel& model, const app::LaboratoryModel::Visit& visit) {
+        auto answer = std::make_shared<Answer>();
+        model.forEach(visit, into(answer));
+        EXPECT_TRUE(waitUntil([&] { return answer->came; }));
+        return answer->failure;
     }
     // The model's records after it has read what the view asks for.
     std::vector<std::string> shown(app::LaboratoryModel& model, const char* field) {
@@ -375,7 +454,7 @@ TEST_F(LaboratoryViewTest, TheViewReadsPageByPageTheNewestFirst) {
     // The export walks every record the filter keeps, in the view's order, and can stop.
     model.setFilter({{"TestType", "вид 1"}});
     std::vector<std::string> exported;
-    EXPECT_FALSE(model.forEach([&](const station::JournalRecord& record) {
+    EXPECT_FALSE(exportAndWait(model, [&](const station::JournalRecord& record) {
         exported.push_back(station::textOf(record["TestType"]));
         return true;
     }));
@@ -383,7 +462,7 @@ TEST_F(LaboratoryViewTest, TheViewReadsPageByPageTheNewestFirst) {
     EXPECT_EQ(exported.front(), "вид 149");
     EXPECT_EQ(exported.back(), "вид 1");
     int visited = 0;
-    EXPECT_FALSE(model.forEach([&](const station::JournalRecord&) { return ++visited < 3; }));
+    EXPECT_FALSE(exportAndWait(model, [&](const station::JournalRecord&) { return ++visited < 3; }));
     EXPECT_EQ(visited, 3);
 }
 
@@ -397,7 +476,7 @@ TEST_F(LaboratoryViewTest, ADeleteFollowsTheServersRules) {
     model.setCursorRow(0);
     const auto other = model.currentRecord();
     ASSERT_TRUE(other);
-    const auto refusal = model.remove(other->key);
+    const auto refusal = removeAndWait(model, other->key);
     ASSERT_TRUE(refusal);
     EXPECT_NE(refusal->find("станция удаляет только свои записи"), std::string::npos) << *refusal;
     EXPECT_EQ(model.rowCount(), 2);
@@ -406,10 +485,105 @@ TEST_F(LaboratoryViewTest, ADeleteFollowsTheServersRules) {
     model.setCursorRow(1);
     const auto own = model.currentRecord();
     ASSERT_TRUE(own);
-    EXPECT_FALSE(model.remove(own->key));
+    EXPECT_FALSE(removeAndWait(model, own->key));
     EXPECT_EQ(model.rowCount(), 1);
     EXPECT_EQ(serverCount(), 1);
     EXPECT_EQ(serverCount("\"TestType\" = 'чужая'"), 1);
+}
+
+// A delete or an export waits for the server without holding the window: the request
+// returns at once, the window's events run meanwhile, and the answer completes it later.
+// A second request meanwhile is refused at once with the reason.
+TEST_F(LaboratoryViewTest, ADeleteAndAnExportAnswerLaterAndTheViewTakesOneRequestAtATime) {
+    putOnServer("press_a", "Пресс А", {asphalt("своя 1"), asphalt("своя 2")});
+    app::LaboratoryReader reader(server()->connectionString("press_a"), 20s);
+    app::LaboratoryModel model(Journal::Gost12801, {{"TestType", QStringLiteral("Вид"), 100, Qt::AlignLeft}});
+    model.setReader(&reader);
+    ASSERT_EQ(shown(model, "TestType"), (std::vector<std::string>{"своя 2", "своя 1"}));
+    model.setCursorRow(1);
+    const auto oldest = model.currentRecord();
+    ASSERT_TRUE(oldest);
+
+    std::string whyNot;
+    ASSERT_TRUE(server()->pause(whyNot)) << whyNot;
+    auto deleted = std::make_shared<Answer>();
+    model.remove(oldest->key, into(deleted));
+    EXPECT_TRUE(model.busy());
+    EXPECT_EQ(model.busyText(), QStringLiteral("удаление записи на сервере…"));
+    bool windowRan = false;
+    QTimer::singleShot(50, [&] { windowRan = true; });
+    EXPECT_TRUE(waitUntil([&] { return windowRan; }, 2s));
+    auto second = std::make_shared<Answer>();
+    model.remove(oldest->key, into(second));
+    auto exported = std::make_shared<Answer>();
+    model.forEach([](const station::JournalRecord&) { return true; }, into(exported));
+    for (const auto& refused : {second, exported}) {
+        ASSERT_TRUE(refused->came && refused->failure);
+        EXPECT_NE(refused->failure->find("ещё ждёт ответа сервера (удаление записи"), std::string::npos)
+            << *refused->failure;
+    }
+    EXPECT_FALSE(deleted->came);
+
+    ASSERT_TRUE(server()->resume(whyNot)) << whyNot;
+    ASSERT_TRUE(waitUntil([&] { return deleted->came; }));
+    EXPECT_FALSE(deleted->failure) << *deleted->failure;
+    EXPECT_FALSE(model.busy());
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(serverCount("\"TestType\" = 'своя 1'"), 0);
+
+    // The export the same way: its records come once the server answers.
+    ASSERT_TRUE(server()->pause(whyNot)) << whyNot;
+    std::vector<std::string> texts;
+    exported = std::make_shared<Answer>();
+    model.forEach(
+        [&](const station::JournalRecord& record) {
+            texts.push_back(station::textOf(record["TestType"]));
+            return true;
+        },
+        into(exported));
+    EXPECT_EQ(model.busyText(), QStringLiteral("выгрузка записей с сервера…"));
+    std::this_thread::sleep_for(100ms);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(exported->came);
+    ASSERT_TRUE(server()->resume(whyNot)) << whyNot;
+    ASSERT_TRUE(waitUntil([&] { return exported->came; }));
+    EXPECT_FALSE(exported->failure);
+    EXPECT_EQ(texts, (std::vector<std::string>{"своя 2"}));
+}
+
+// The window's close drops the laboratory's reader while a request waits for a silent
+// server: the close does not wait for the server, and the request answers nothing, then
+// or later.
+TEST_F(LaboratoryViewTest, ARequestWaitingWhenTheReaderIsDroppedAnswersNothingAndHoldsUpNothing) {
+    putOnServer("press_a", "Пресс А", {asphalt("своя")});
+    auto reader = std::make_unique<app::LaboratoryReader>(server()->connectionString("press_a"), 20s);
+    app::LaboratoryModel asphaltView(Journal::Gost12801, {{"TestType", QStringLiteral("Вид"), 100, Qt::AlignLeft}});
+    app::LaboratoryModel concreteView(Journal::Gost10180, {{"Series", QStringLiteral("Серия"), 100, Qt::AlignLeft}});
+    asphaltView.setReader(reader.get());
+    concreteView.setReader(reader.get());
+    ASSERT_EQ(shown(asphaltView, "TestType").size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return !concreteView.loading(); }));
+    asphaltView.setCursorRow(0);
+    const auto record = asphaltView.currentRecord();
+    ASSERT_TRUE(record);
+
+    std::string whyNot;
+    ASSERT_TRUE(server()->pause(whyNot)) << whyNot;
+    int answers = 0;
+    asphaltView.remove(record->key, [&](const std::optional<std::string>&) { ++answers; });
+    concreteView.forEach([](const station::JournalRecord&) { return true; },
+                         [&](const std::optional<std::string>&) { ++answers; });
+    ASSERT_TRUE(asphaltView.busy() && concreteView.busy());
+    const auto closing = std::chrono::steady_clock::now();
+    asphaltView.setReader(nullptr);
+    concreteView.setReader(nullptr);
+    reader.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, 1s);
+    EXPECT_FALSE(asphaltView.busy() || concreteView.busy());
+
+    ASSERT_TRUE(server()->resume(whyNot)) << whyNot;
+    waitUntil([] { return false; }, 1s);  // whatever was on its way has arrived
+    EXPECT_EQ(answers, 0);
 }
 
 TEST_F(LaboratoryViewTest, AServerThatStoppedIsNamedInTheView) {
@@ -421,7 +595,7 @@ TEST_F(LaboratoryViewTest, AServerThatStoppedIsNamedInTheView) {
     ASSERT_TRUE(waitUntil([&] { return !model.loading(); }));
     EXPECT_FALSE(model.lastError().isEmpty());
     EXPECT_EQ(model.rowCount(), 0);
-    const auto refusal = model.remove(1);
+    const auto refusal = removeAndWait(model, 1);
     ASSERT_TRUE(refusal);
     EXPECT_NE(refusal->find("сервер отказал"), std::string::npos) << *refusal;
 }

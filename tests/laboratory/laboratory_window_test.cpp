@@ -132,6 +132,63 @@ TEST_F(LaboratoryWindowTest, TheLaboratorysRecordsAreDeliveredShownFilteredPrint
               *written.key);
 }
 
+// "В CSV..." on the laboratory's view: the file is written when the server has answered,
+// the window runs on meanwhile, a second click waits for the first, and a close while the
+// server keeps silent neither waits for it nor shows anything afterwards.
+TEST_F(LaboratoryWindowTest, AnExportFromTheLaboratoryWaitsWithoutHoldingTheWindowAndACloseDuringOneIsSafe) {
+    {
+        std::atomic<bool> stop{false};
+        app::PgSession session(stop);
+        ASSERT_FALSE(session.connect(server()->connectionString("press_b"), 5s));
+        ASSERT_TRUE(session
+                        .exec(app::laboratoryInsertStatement(Journal::Gost12801, 1),
+                              app::laboratoryInsertValues(station::newRecordUid(), "Пресс Б",
+                                                          asphaltSet("11.12.2026", "п.15 Изгиб", "01.12.2026", "км 9")),
+                              5s)
+                        .ok);
+    }
+    start("CONNECTION=" + server()->connectionString("press_a") + "\r\nSTATION=Пресс А\r\n");
+    widget<QRadioButton>("dbg12801Laboratory")->click();
+    auto* grid = widget<QTableView>("dbg12801Lab");
+    ASSERT_TRUE(waitUntil([&] { return grid->model()->rowCount() == 1; }));
+    auto* state = widget<QLabel>("dbg12801LabState");
+    auto* exportButton = widget<QAbstractButton>("btExport12801");
+    const std::filesystem::path first = folder.filePath(QStringLiteral("first.csv")).toStdString();
+    const std::filesystem::path second = folder.filePath(QStringLiteral("second.csv")).toStdString();
+    const std::filesystem::path third = folder.filePath(QStringLiteral("third.csv")).toStdString();
+
+    std::string whyNot;
+    ASSERT_TRUE(server()->pause(whyNot)) << whyNot;
+    form->platform().answerNextFileDialog(first);
+    exportButton->click();
+    EXPECT_TRUE(form->platform().journalBusy(Journal::Gost12801));
+    EXPECT_TRUE(waitUntil([&] { return state->toolTip().contains(QStringLiteral("выгрузка записей")); }, 2s))
+        << state->toolTip().toStdString();
+    // A second click while the first waits asks for no file and writes none.
+    form->platform().answerNextFileDialog(second);
+    exportButton->click();
+    ASSERT_TRUE(server()->resume(whyNot)) << whyNot;
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(first); }));
+    EXPECT_NE(fileBytes(first).find("км 9"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(second));
+    EXPECT_FALSE(form->platform().journalBusy(Journal::Gost12801));
+
+    // The window closes while the next export waits for a server that keeps silent.
+    ASSERT_TRUE(server()->pause(whyNot)) << whyNot;
+    form->platform().answerNextFileDialog(third);
+    exportButton->click();
+    ASSERT_TRUE(form->platform().journalBusy(Journal::Gost12801));
+    modals.texts.clear();
+    const auto closing = std::chrono::steady_clock::now();
+    form->close();
+    form.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, 3s);
+    ASSERT_TRUE(server()->resume(whyNot)) << whyNot;
+    waitUntil([] { return false; }, 1s);  // whatever was on its way has arrived
+    EXPECT_FALSE(std::filesystem::exists(third));
+    EXPECT_TRUE(modals.texts.empty()) << modals.texts.front().toStdString();
+}
+
 TEST_F(LaboratoryWindowTest, SettingsThatCannotBeUsedAreNamedOnceAndTheStationWorksOn) {
     struct Case {
         const char* what;

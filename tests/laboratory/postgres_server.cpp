@@ -15,6 +15,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -325,8 +326,8 @@ bool processLives(pid_t pid) {
     return close != std::string::npos && close + 2 < stat->size() && (*stat)[close + 2] != 'Z';
 }
 
-// Ends a server left behind and removes its folder: continues it if it was paused, asks
-// for an immediate shutdown, and kills what is left after ten seconds.
+}  // namespace
+
 void cleanUpAfter(const fs::path& folder, const fs::path& dataDir) {
     std::error_code ec;
     if (!fs::exists(folder, ec))
@@ -348,48 +349,38 @@ void cleanUpAfter(const fs::path& folder, const fs::path& dataDir) {
     fs::remove_all(folder, ec);
 }
 
+namespace {
+
 // A test program may end without the destructor: a crash, or a kill when it overruns its
 // time-out. So that no server and no folder outlive it, a detached process (its own
 // session, out of the test's process tree, which a test runner kills whole) waits for the
 // end of a pipe whose only writer is the test program, then cleans up whatever is left.
 // The destructor cleans up first and closes the pipe; the watchdog then finds nothing.
+// The test program may run threads (the window's tests do), so the watchdog is a program
+// of its own, started by posix_spawn: nothing runs in a copy of the test program.
 // Returns the pipe's write end, -1 when no watchdog could be started.
 int startWatchdog(const fs::path& folder, const fs::path& dataDir) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
         return -1;
-    const pid_t first = ::fork();
-    if (first < 0) {
-        ::close(ends[0]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string program = PG_TEST_WATCHDOG;
+    std::string folderText = folder.string();
+    std::string dataText = dataDir.string();
+    char* argv[] = {program.data(), folderText.data(), dataText.data(), nullptr};
+    pid_t first = 0;
+    const int spawned = ::posix_spawn(&first, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[0]);
+    if (spawned != 0) {
         ::close(ends[1]);
         return -1;
     }
-    if (first == 0) {
-        // The test program runs one thread, so the child may allocate and use the library.
-        ::setsid();
-        if (::fork() != 0)
-            ::_exit(0);
-        ::dup2(ends[0], 0);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        // Holding none of the test's descriptors: its output pipe, its connections and
-        // other servers' watchdog pipes must close when the test closes them.
-        if (::close_range(3, ~0U, 0) != 0) {
-            for (int fd = 3; fd < 4096; ++fd)
-                ::close(fd);
-        }
-        std::signal(SIGINT, SIG_IGN);
-        std::signal(SIGHUP, SIG_IGN);
-        std::signal(SIGTERM, SIG_IGN);
-        char byte;
-        ssize_t n;
-        while ((n = ::read(0, &byte, 1)) > 0 || (n < 0 && errno == EINTR)) {
-        }
-        cleanUpAfter(folder, dataDir);
-        ::_exit(0);
-    }
-    ::close(ends[0]);
+    // The watchdog leaves its first process at once (see pg_test_watchdog.cpp).
     int status = 0;
     while (::waitpid(first, &status, 0) < 0 && errno == EINTR) {
     }

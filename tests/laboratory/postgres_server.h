@@ -24,6 +24,11 @@ std::string conninfoValue(const std::string& value);
 // A text as an SQL literal (standard_conforming_strings on: the quote itself is doubled).
 std::string sqlLiteral(const std::string& text);
 
+// Ends a server left behind in `folder` (its cluster in `dataDir`) and removes the folder:
+// continues the server if it was paused, asks for an immediate shutdown, and kills what is
+// left after ten seconds. The destructor's last step, and the watchdog's.
+void cleanUpAfter(const std::filesystem::path& folder, const std::filesystem::path& dataDir);
+
 class PostgresServer {
 public:
     // A station's login role, its station name in laboratory_stations and its password.
