@@ -55,8 +55,9 @@ std::optional<char32_t> typedCharacter(const QKeyEvent& key) {
 }
 
 bool sameControl(const station::Control& a, const station::Control& b) {
-    return a.down == b.down && station::usable(a) == station::usable(b) && a.visible == b.visible && a.text == b.text &&
-           a.colour == b.colour && a.itemIndex == b.itemIndex && a.items == b.items;
+    // A control locked while the press moves shows disabled, whatever its own enabled says.
+    return a.down == b.down && station::usable(a) == station::usable(b) && a.visible == b.visible &&
+           a.text == b.text && a.colour == b.colour && a.itemIndex == b.itemIndex && a.items == b.items;
 }
 
 }  // namespace
