@@ -54,6 +54,11 @@ std::optional<station::Key> stationKey(int qtKey) {
             return station::Key::PageDown;
         case Qt::Key_Space:
             return station::Key::Space;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return station::Key::Enter;
+        case Qt::Key_F12:
+            return station::Key::Emergency;
         case Qt::Key_Insert:
             return station::Key::Insert;
         default:
@@ -124,9 +129,8 @@ TMainForm::TMainForm(const QString& programDir, QWidget* parent)
         showLaboratoryState();
     });
     station::startStation(station_);
-    // The notes window comes right after the main window, hidden, over its top-left corner.
-    notesForm_ = std::make_unique<TnoteForm>(station_);
-    notesForm_->stayOnTop();
+    // The notes window comes right after the main window, hidden: a tool window of it.
+    notesForm_ = std::make_unique<TnoteForm>(station_, this);
     notesForm_->setAfterCommand([this] { applyPanel(); });
     applyPanel();
     qApp->installEventFilter(this);
@@ -337,21 +341,29 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         return QMainWindow::eventFilter(watched, event);
     }
     // A key press travels from the focused widget up to its window; take it once, at the
-    // first widget that receives it. A modal dialog keeps its keys.
+    // first widget that receives it.
     auto* target = qobject_cast<QWidget*>(watched);
     QWidget* focus = QApplication::focusWidget();
-    if (target == nullptr || (focus != nullptr ? target != focus : !target->isWindow()) ||
-        QApplication::activeModalWidget() != nullptr) {
+    if (target == nullptr || (focus != nullptr ? target != focus : !target->isWindow())) {
         return false;
     }
     const std::optional<station::Key> key = stationKey(static_cast<QKeyEvent*>(event)->key());
     if (!key) {
         return false;
     }
+    // A modal dialog or box keeps its keys, except the emergency key: nothing the operator
+    // has opened stands between him and "АВАРИЯ".
+    if (QApplication::activeModalWidget() != nullptr && *key != station::Key::Emergency) {
+        return false;
+    }
+    // The control of this window that has the focus, by name: Space and Enter press a
+    // focused drive button.
+    const std::string focused =
+        focus != nullptr && focus->window() == this ? focus->objectName().toStdString() : std::string();
+    StationAccess lock;
     // The application-wide handler first, then the key command of the window that has the
     // focus: Insert in the notes window is its button "фиксация значений".
-    StationAccess access;
-    bool used = station::applicationKeyDown(station_, *key);
+    bool used = station::applicationKeyDown(station_, *key, focused);
     if (!used && target->window() == this) {
         used = station::mainWindowKeyDown(station_, *key);
     } else if (!used && notesForm_ && target->window() == notesForm_.get() && *key == station::Key::Insert) {

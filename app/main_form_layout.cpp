@@ -908,12 +908,14 @@ QGroupBox* TMainForm::buildControlColumn() {
     auto* safety = new QHBoxLayout;
     auto* emergency = new QToolButton(box);
     emergency->setObjectName(QStringLiteral("btEM"));
-    emergency->setToolTip(QStringLiteral("АВАРИЯ: насос выключается, пресс возвращается в исходное"));
+    emergency->setToolTip(QStringLiteral("АВАРИЯ (F12): насос выключается, пресс возвращается в исходное"));
     emergency->setAccessibleName(QStringLiteral("АВАРИЯ"));
     emergency->setIcon(emergencyIcon());
     emergency->setIconSize(QSize(40, 40));
     emergency->setFixedSize(52, 52);
-    emergency->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab right after the drive buttons; Space or Enter presses it then. F12
+    // presses it wherever the focus is.
+    emergency->setFocusPolicy(Qt::TabFocus);
     safety->addWidget(emergency);
     auto* alarm = new QLabel(QStringLiteral("АВАРИЯ"), box);
     alarm->setStyleSheet(QStringLiteral("color: #e00000; font-weight: bold; font-size: 14pt;"));
@@ -1005,19 +1007,20 @@ QWidget* TMainForm::buildHandControl() {
 
 void TMainForm::buildMenu() {
     QMenuBar* bar = menuBar();
+    // Alt with the underlined letter opens a menu: Ф, П and С, one each.
     const auto item = [](QMenu* menu, const char* name, const QString& text, bool checkable = false) {
         QAction* action = menu->addAction(text);
         action->setObjectName(QString::fromLatin1(name));
         action->setCheckable(checkable);
         return action;
     };
-    QMenu* file = bar->addMenu(QStringLiteral("Файл"));
+    QMenu* file = bar->addMenu(QStringLiteral("&Файл"));
     file->setObjectName(QStringLiteral("mnFile"));
     item(file, "menuBaseOpen", QStringLiteral("Открыть Журнал"))->setShortcut(QKeySequence(Qt::Key_F5));
     file->addSeparator();
     item(file, "menuExit", QStringLiteral("Выход"));
 
-    QMenu* param = bar->addMenu(QStringLiteral("Параметры"));
+    QMenu* param = bar->addMenu(QStringLiteral("&Параметры"));
     param->setObjectName(QStringLiteral("mnParam"));
     item(param, "menuConfig", QStringLiteral("Конфигурация..."));
     item(param, "menuControl", QStringLiteral("Параметры управления..."));
@@ -1028,7 +1031,7 @@ void TMainForm::buildMenu() {
     item(mode, "mnNormalMode", QStringLiteral("Нормальный"), true);
     item(mode, "mnModelMode", QStringLiteral("Учебный"), true);
 
-    QMenu* help = bar->addMenu(QStringLiteral("Справка"));
+    QMenu* help = bar->addMenu(QStringLiteral("&Справка"));
     help->setObjectName(QStringLiteral("mnHelp"));
     item(help, "menuHelp", QStringLiteral("Помощь"))->setShortcut(QKeySequence(Qt::Key_F1));
     item(help, "menuAbout", QStringLiteral("О программе..."));

@@ -26,7 +26,7 @@ QPushButton* makeButton(const QString& name, const QString& text, const QString&
 
 }  // namespace
 
-TnoteForm::TnoteForm(station::Station& station, QWidget* parent) : QWidget(parent, Qt::Window), station_(station) {
+TnoteForm::TnoteForm(station::Station& station, QWidget* owner) : QWidget(owner, Qt::Tool), station_(station) {
     setObjectName(QStringLiteral("noteForm"));
     setWindowTitle(QStringLiteral("Tarvik Журнал"));
     // The log beside the main window never keeps the program running on its own.
@@ -136,12 +136,6 @@ bool TnoteForm::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void TnoteForm::stayOnTop() {
-    // A tool window of the main window would stay above it too, but the main window then
-    // no longer takes the keyboard back from it, and Insert and the arrows must reach it.
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
 }
 
 }  // namespace app

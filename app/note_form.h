@@ -18,7 +18,11 @@ namespace app {
 class TnoteForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TnoteForm(station::Station& station, QWidget* parent = nullptr);
+    // A tool window of `owner` (the main window): it stays above its owner, so a note just
+    // fixed with Insert stays in sight while the operator works there, yet never above the
+    // boxes and dialogs the program opens over the main window, which are the owner's too.
+    // It remains a window of its own for the keyboard.
+    explicit TnoteForm(station::Station& station, QWidget* owner = nullptr);
 
     // Runs after each of the window's commands (the main window re-applies its Panel and
     // this window there).
@@ -27,10 +31,6 @@ public:
     // Brings the log on screen up to the station's notes (new lines are appended, a cleared
     // log is drawn afresh) and the window's visibility up to notesWindowVisible.
     void refresh();
-
-    // Keeps this window above the main window when the operator works there, so a note
-    // just fixed with Insert stays in sight. It remains a window of its own for the keyboard.
-    void stayOnTop();
 
 protected:
     // The operator's close button hides the window; the station then knows it is hidden,

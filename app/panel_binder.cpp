@@ -56,8 +56,9 @@ std::optional<char32_t> typedCharacter(const QKeyEvent& key) {
 }
 
 bool sameControl(const station::Control& a, const station::Control& b) {
-    return a.down == b.down && a.enabled == b.enabled && a.visible == b.visible && a.text == b.text &&
-           a.colour == b.colour && a.itemIndex == b.itemIndex && a.items == b.items;
+    // A control locked while the press moves shows disabled, whatever its own enabled says.
+    return a.down == b.down && station::usable(a) == station::usable(b) && a.visible == b.visible &&
+           a.text == b.text && a.colour == b.colour && a.itemIndex == b.itemIndex && a.items == b.items;
 }
 
 }  // namespace
@@ -389,16 +390,16 @@ void PanelBinder::applyBinding(Binding& b, const station::Control& c) {
                     action->setChecked(c.down);
                 }
             }
-            if (all || c.enabled != was.enabled) action->setEnabled(c.enabled);
+            if (all || station::usable(c) != station::usable(was)) action->setEnabled(station::usable(c));
             if (all || c.visible != was.visible) action->setVisible(c.visible);
             if ((all || c.text != was.text) && !c.text.empty()) action->setText(QString::fromStdString(c.text));
             break;
         }
         case Kind::Menu: {
             auto* menu = static_cast<QMenu*>(object);
-            if (all || c.enabled != was.enabled) {
-                menu->setEnabled(c.enabled);
-                menu->menuAction()->setEnabled(c.enabled);
+            if (all || station::usable(c) != station::usable(was)) {
+                menu->setEnabled(station::usable(c));
+                menu->menuAction()->setEnabled(station::usable(c));
             }
             if (all || c.visible != was.visible) menu->menuAction()->setVisible(c.visible);
             if ((all || c.text != was.text) && !c.text.empty()) menu->setTitle(QString::fromStdString(c.text));
@@ -489,7 +490,7 @@ void PanelBinder::applyBinding(Binding& b, const station::Control& c) {
     }
 
     if (widget != nullptr && b.kind != Kind::TabPage && b.kind != Kind::Menu) {
-        if (all || c.enabled != was.enabled) widget->setEnabled(c.enabled);
+        if (all || station::usable(c) != station::usable(was)) widget->setEnabled(station::usable(c));
         if (all || c.visible != was.visible) widget->setVisible(c.visible);
         if (all || c.colour != was.colour) applyColour(b, widget, c.colour);
     }

@@ -1,6 +1,9 @@
 // The main window's tabs, programme panels, menu commands and keyboard, without a window.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "core/actions.h"
 #include "station/key_handler.h"
 #include "core/simulated_clock.h"
@@ -259,6 +262,91 @@ TEST_F(MainWindow, KeysPassOutsideHandControl) {
     p.btPlay.down = true;
     EXPECT_FALSE(applicationKeyDown(station, Key::PageDown)) << "another tab";
     EXPECT_EQ(st.drive.handSpeedStep, 1);
+}
+
+// A focused drive button takes Space and Enter as its own click: during a hand run a
+// focused "в Исходное" returns the press, never Start/Stop; Space elsewhere stays hand
+// control's Start/Stop.
+TEST_F(MainWindow, SpaceAndEnterPressTheFocusedDriveButton) {
+    enterHandControl();
+    const auto handRunLoading = [&] {
+        p.btBack.down = p.btStop.down = false;
+        p.btPlay.down = true;
+        st.run.testRunning = true;
+        tick();
+    };
+    struct Case {
+        Key key;
+        const char* focused;
+        Control Panel::*down;  // the drive button down afterwards
+    };
+    const Case cases[] = {
+        {Key::Space, "btBack", &Panel::btBack}, {Key::Enter, "btBack", &Panel::btBack},
+        {Key::Space, "btStop", &Panel::btStop}, {Key::Enter, "btStop", &Panel::btStop},
+        {Key::Space, "btEM", &Panel::btBack},   {Key::Space, "edAUTOSTOP", &Panel::btStop},
+        {Key::Space, "", &Panel::btStop},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.focused) + (c.key == Key::Space ? " Space" : " Enter"));
+        handRunLoading();
+        EXPECT_TRUE(applicationKeyDown(station, c.key, c.focused));
+        for (Control Panel::*button : {&Panel::btPlay, &Panel::btStop, &Panel::btBack}) {
+            EXPECT_EQ((p.*button).down, button == c.down);
+        }
+    }
+    // "в Исходное" focused while the press is home: the key is its own and starts nothing.
+    performAction(station, &Panel::btBack);
+    tick();
+    EXPECT_TRUE(applicationKeyDown(station, Key::Space, "btBack"));
+    EXPECT_TRUE(p.btBack.down);
+    EXPECT_FALSE(p.btPlay.down);
+    // Enter on another control, and a focused Start that is hidden, do nothing.
+    handRunLoading();
+    EXPECT_FALSE(applicationKeyDown(station, Key::Enter, "edAUTOSTOP"));
+    p.btPlay.visible = false;  // after a deformation stop
+    p.btPlay.down = false;
+    p.btStop.down = true;
+    tick();
+    EXPECT_TRUE(applicationKeyDown(station, Key::Enter, "btPlay"));
+    EXPECT_TRUE(p.btStop.down);
+    EXPECT_FALSE(p.btPlay.down);
+}
+
+// The emergency key is АВАРИЯ in every state and on every tab, and never starts the press.
+TEST_F(MainWindow, TheEmergencyKeyIsTheEmergencyInEveryState) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"at rest, returned", [] {}},
+        {"a hand run loading", [&] {
+             enterHandControl();
+             p.btStop.down = false;
+             p.btPlay.down = true;
+         }},
+        {"a GOST 12801 run", [&] {
+             ASSERT_TRUE(selectModeTab(station, ModeTab::Gost12801));
+             p.btBack.down = false;
+             p.btPlay.down = true;
+             st.run.testRunning = true;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        performAction(station, &Panel::btBack);
+        tick();
+        ASSERT_TRUE(selectModeTab(station, ModeTab::Free));
+        c.arrange();
+        p.btPUMP.down = true;
+        EXPECT_TRUE(applicationKeyDown(station, Key::Emergency, "edFREEmarka"));
+        EXPECT_FALSE(p.btPUMP.down);
+        EXPECT_TRUE(p.btBack.down);
+        EXPECT_FALSE(p.btPlay.down);
+        EXPECT_FALSE(p.btStop.down);
+        EXPECT_FALSE(st.run.testRunning);
+        EXPECT_TRUE(st.link.pendingDriveCommand);
+    }
 }
 
 TEST_F(MainWindow, InsertRecordsANoteOnlyDuringHandControl) {

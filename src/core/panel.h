@@ -25,12 +25,17 @@ enum class Colour {
 struct Control {
     bool down = false;
     bool enabled = true;
+    // Held disabled while the press moves, whatever `enabled` says (measure/run_lock.h).
+    bool lockedWhileMoving = false;
     bool visible = true;
     std::string text;
     Colour colour = Colour::Default;
     int itemIndex = -1;  // combo boxes: the selected item, -1 for none
     std::vector<std::string> items;  // combo boxes whose list the logic fills
 };
+
+// Whether the operator can use the control: enabled and not locked while the press moves.
+inline bool usable(const Control& control) { return control.enabled && !control.lockedWhileMoving; }
 
 // A combo box's selected item, or "" when none is selected.
 inline std::string_view selectedText(const Control& combo) {

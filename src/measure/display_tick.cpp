@@ -9,6 +9,7 @@
 #include "measure/drive_commands.h"
 #include "measure/measurement_pipeline.h"
 #include "measure/mode_tabs.h"
+#include "measure/run_lock.h"
 
 namespace station {
 
@@ -182,6 +183,8 @@ void displayTick(Station& station) {
         onceASecondDuties(station);
     }
     showLinkState(station);
+    // The controller's report decides when a return has ended and the press rests.
+    lockModalCommandsWhileMoving(station);
     if (tick == 10) {
         // Also once a second, but last: opening a port waits for the port's worker with the
         // user interface turning, so the tick has done everything else by then.

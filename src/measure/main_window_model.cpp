@@ -3,6 +3,7 @@
 #include "core/actions.h"
 #include "measure/key_filters.h"
 #include "measure/mode_tabs.h"
+#include "measure/run_lock.h"
 
 namespace station {
 
@@ -22,6 +23,9 @@ void MainWindowModel::forEachControl(const ControlVisitor& visit) {
 }
 
 bool MainWindowModel::perform(std::string_view name) {
+    if (commandLocked(station_, name)) {
+        return true;  // locked while the press moves: the click does nothing
+    }
     if (const auto tab = modeTabOf(name)) {
         // The strip shows the chosen page already; the station decides whether it stays.
         selectModeTab(station_, *tab);

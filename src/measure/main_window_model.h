@@ -13,7 +13,7 @@ public:
 
     void forEachControl(const ControlVisitor& visit) override;
     // A mode tab's page is chosen through the strip's rules (it may be refused); every other
-    // control through its button action.
+    // control through its button action, unless it is locked while the press moves.
     bool perform(std::string_view name) override;
     std::optional<char32_t> keyPress(std::string_view name, Control& field, char32_t typed) override;
     std::optional<int> maxLength(std::string_view name) const override;

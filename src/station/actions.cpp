@@ -6,6 +6,7 @@
 #include "measure/chart_commands.h"
 #include "measure/drive_commands.h"
 #include "measure/main_window_commands.h"
+#include "measure/run_lock.h"
 #include "procedures/free_loading.h"
 #include "procedures/gost12801_run.h"
 #include "procedures/gost12801_setup.h"
@@ -155,6 +156,9 @@ void run(Station& station, const Action& action) {
     if (action.command != nullptr) {
         action.command(station);
     }
+    // A command that sets the press moving locks what could block the emergency at once,
+    // not a tick later.
+    lockModalCommandsWhileMoving(station);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "station/key_handler.h"
 
+#include <utility>
+
 #include "core/actions.h"
 
 namespace station {
@@ -22,10 +24,36 @@ void startOrStop(Station& station) {
     }
 }
 
+// The buttons that Space and Enter press when they have the focus.
+constexpr std::pair<std::string_view, Control Panel::*> kDriveButtons[] = {
+    {"btPlay", &Panel::btPlay}, {"btStop", &Panel::btStop}, {"btBack", &Panel::btBack}, {"btEM", &Panel::btEM}};
+
+bool isDriveButton(std::string_view controlName) {
+    for (const auto& [name, member] : kDriveButtons) {
+        if (name == controlName) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-bool applicationKeyDown(Station& station, Key key) {
+bool applicationKeyDown(Station& station, Key key, std::string_view focused) {
+    if (key == Key::Emergency) {
+        performAction(station, &Panel::btEM);
+        return true;
+    }
     const Panel& panel = station.panel;
+    if ((key == Key::Space || key == Key::Enter) && isDriveButton(focused)) {
+        // The key is the focused button's: it never reaches hand control's Start/Stop. A
+        // button the operator could not click (hidden, disabled) does nothing.
+        for (const auto& [name, member] : kDriveButtons) {
+            const Control& button = panel.*member;
+            if (name == focused && usable(button) && button.visible) {
+                performAction(station, member);
+            }
+        }
+        return true;
+    }
     if (station.state.run.testProgram != TestProgram::FreeLoading || !panel.btFREEhand.down || panel.btBack.down) {
         return false;
     }
@@ -48,7 +76,9 @@ bool applicationKeyDown(Station& station, Key key) {
         case Key::Space:
             startOrStop(station);
             return true;
+        case Key::Enter:
         case Key::Insert:
+        case Key::Emergency:
         case Key::Other:
             return false;
     }

@@ -50,7 +50,9 @@ protected:
 
 TEST_F(Gost12801Window, AKindAcceptedThroughTheWidgetsAndOneSpecimenRunInTraining) {
     widget<QAction>("mnModelMode")->trigger();
-    for (int i = 0; i < 5; ++i) form->onTrainingTick();
+    // The model answers until it has reported the press at home: before that a return may
+    // be under way, and "Принять" waits for it.
+    for (int i = 0; i < 15; ++i) form->onTrainingTick();
     showTab();
     auto* kinds = widget<QComboBox>("cbType12801");
     ASSERT_EQ(kinds->count(), 5);

@@ -79,7 +79,9 @@ protected:
     // Presses Insert the way the keyboard does: to the active window's focused control.
     void pressInsertIn(QWidget* window) {
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        // The notes window is the main window's own: either counts as active while the
+        // other has the keyboard, so wait for the keyboard itself.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window->windowHandle(); }));
         QTest::keyClick(window->windowHandle(), Qt::Key_Insert);
     }
 
@@ -127,8 +129,9 @@ TEST_F(NotesAndPrintoutTest, TheNotesWindowStartsHiddenAndStaysAboveTheMainWindo
     app::TnoteForm& w = notes();
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(w.isWindow());
-    // It stays above the main window when the operator clicks there.
-    EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // It stays above the main window when the operator clicks there: a tool window of it.
+    EXPECT_EQ(w.windowType(), Qt::Tool);
+    EXPECT_EQ(w.parentWidget(), form.get());
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Tarvik Журнал"));
     auto* memo = widget<QPlainTextEdit>(&w, "noteMemo");
     EXPECT_TRUE(memo->isReadOnly());
