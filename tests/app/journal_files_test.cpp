@@ -45,6 +45,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
         ASSERT_TRUE(prepareProgramFolder(folder));
+        modals.expect(test_support::kMissingLineBox);
         root = fs::path(folder.path().toStdString());
     }
     fs::path journalPath(Journal journal) const { return root / station::journalFile(journal); }
@@ -89,6 +90,7 @@ TEST_F(JournalFilesTest, BothJournalsOpenWithTheCursorOnTheLastRecord) {
 }
 
 TEST_F(JournalFilesTest, AMissingJournalIsReportedAndNeverCreated) {
+    modals.expect(QStringLiteral("Ошибка отрытия базы данных"));
     fs::remove(journalPath(Journal::Gost10180));
     start();
     ASSERT_EQ(journalMessages().size(), 1u);
@@ -121,6 +123,7 @@ void otherDatabase(const fs::path& file, const char* statements, bool leaveWal =
 }
 
 TEST_F(JournalFilesTest, FilesThatAreNotJournalsAreRefusedAndLeftByteForByte) {
+    modals.expect(QStringLiteral("Ошибка отрытия базы данных"));
     struct Case {
         const char* what;
         std::function<void(const fs::path&)> make;
@@ -239,6 +242,7 @@ void recordsLeftInTheLog(const fs::path& file) {
 }
 
 TEST_F(JournalFilesTest, AJournalNobodyMayWriteIsReadAsItIsItsWritesAreReportedAndTheSeriesStaysWritable) {
+    modals.expect(QStringLiteral("Ошибка записи в базу данных"));
     struct Case {
         const char* what;
         bool logLeft;

@@ -39,6 +39,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
         ASSERT_TRUE(prepareProgramFolder(folder));
+        modals.expect(test_support::kMissingLineBox);
         root = fs::path(folder.path().toStdString());
     }
     fs::path journalPath(Journal journal) const { return root / station::journalFile(journal); }
@@ -209,6 +210,7 @@ TEST_F(JournalViewTest, TheFilterMatchesEveryCharacterLiterallyAsTheOperatorType
 }
 
 TEST_F(JournalViewTest, DeleteTakesTheHighlightedRecordOrNothingAtAll) {
+    modals.expect(QStringLiteral("Данные будут утеряны"));
     fillJournal(journalPath(Journal::Gost12801), Journal::Gost12801, 4, [](int i) {
         const char* kinds[] = {"п.15", "п.13", "п.15", "п.13"};
         return asphaltSet("12.03.2026", kinds[i], "", std::string(1, static_cast<char>('A' + i)));

@@ -252,6 +252,7 @@ TEST_F(MainFormTest, ALongMachineNameGivesWayAndTheScaleStaysReadable) {
 }
 
 TEST_F(MainFormTest, AnEmptyFieldIsNamedInItsMessage) {
+    modals.expect(QStringLiteral("не является целым числом"));
     widget<QAbstractButton>("btFREEhand")->click();
     form->onDisplayTick();
     auto* area = widget<QLineEdit>("edFREEsize");

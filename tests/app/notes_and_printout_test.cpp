@@ -321,6 +321,7 @@ TEST_F(NotesAndPrintoutTest, ThePrintoutOfAnOpenedFileCarriesItsHeader) {
 }
 
 TEST_F(NotesAndPrintoutTest, TheFileDialogsOverwriteQuestionSpeaksRussian) {
+    modals.expect(QStringLiteral("уже существует"));
     const QString existing = writeResultsFile(QStringLiteral("run.kvd"));
     openResultsFile(existing);
     panel().btSaveToFile.enabled = true;
@@ -338,6 +339,7 @@ TEST_F(NotesAndPrintoutTest, TheFileDialogsOverwriteQuestionSpeaksRussian) {
 }
 
 TEST_F(NotesAndPrintoutTest, APrintoutThatCannotBeWrittenIsReported) {
+    modals.expect(QStringLiteral("Не удалось записать график"));
     openResultsFile(writeResultsFile(QStringLiteral("run.kvd")));
     const std::size_t messagesBefore = modals.texts.size();
     form->platform().setPrintToFileForTests(folder.filePath(QStringLiteral("no-such-folder/printout.pdf")));

@@ -59,6 +59,7 @@ protected:
 }  // namespace
 
 TEST_F(ParameterDialogsTest, ConfigurationFieldsFiltersAndEnter) {
+    modals.expect(QStringLiteral("недопустимое значение перемещения"));
     bool driven = false;
     openFromMenu("menuConfig", [&] {
         auto* dialog = modalDialog<app::TConfigForm>();
@@ -138,6 +139,8 @@ TEST_F(ParameterDialogsTest, ConfigurationEscStoresNothingAndTheLinearizerOpensO
 }
 
 TEST_F(ParameterDialogsTest, LinearizerFieldsSwitchesAndOk) {
+    modals.expect(QStringLiteral("равно нулю"));
+    modals.expect(QStringLiteral("Рекомендация"));
     station::Station& station = form->station();
     station.settings.flin10 = 10;
     app::TLinForm lin(station, form.get());
@@ -192,6 +195,7 @@ TEST_F(ParameterDialogsTest, LinearizerFieldsSwitchesAndOk) {
 }
 
 TEST_F(ParameterDialogsTest, RegulatorWithoutALinkFiltersAndAnEscThatWaitsForTheRead) {
+    modals.expect(QStringLiteral("не является целым числом"));
     // The fixture's COM1 is a device no machine has: the exchange is stopped.
     bool driven = false;
     QElapsedTimer clock;

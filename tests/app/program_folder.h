@@ -13,6 +13,9 @@
 
 namespace test_support {
 
+// The box of a start-up on the default program folder, whose COM1 names no device.
+inline const QString kMissingLineBox = QStringLiteral("ошибка при попытке открыть порт связи COM1");
+
 inline bool prepareProgramFolder(const QTemporaryDir& folder,
                                  const QByteArray& config = "LINK_PORT=COM1\r\nCOM1_DEVICE=/dev/no-such-press-line\r\n") {
     const QDir built(QStringLiteral(PRESS_PROGRAM_DIR));

@@ -21,6 +21,7 @@ protected:
         // A program folder of its own: the settings file is written there.
         ASSERT_TRUE(folder.isValid());
         ASSERT_TRUE(prepareProgramFolder(folder));
+        modals.expect(kMissingLineBox);
         form = startWindowWithTimersHeld(folder);
     }
 
