@@ -225,6 +225,29 @@ TEST(AutoStopOnALine, AWildSampleNeitherStopsNorDelaysTheNextDecision) {
     }
 }
 
+// A fall is followed at once, however fast: after the stop and a return that takes the
+// load off within a few exchanges, the next Start is not stopped by the force before it.
+TEST(AutoStopOnALine, AReturnsFastFallIsFollowedAtOnce) {
+    const auto owner = std::make_unique<Line>();
+    Line& line = *owner;
+    Station& s = line.station;
+    for (double kn : {256.0, 258.0, 260.0}) line.measure(kn);
+    ASSERT_TRUE(line.p.btStop.down);
+    s.state.display.stopLatch = true;
+    s.state.display.playLatch = false;
+    performAction(s, &Panel::btBack);
+    for (double kn : {200.0, 120.0, 40.0, 0.5}) {
+        line.measureCodes(line.forceCode(kn), 0, kStatusReturning);
+    }
+    EXPECT_NEAR(guardedLatestForce(s.state).value, 0.5, 0.01);
+    s.state.display.stopLatch = false;
+    s.state.display.backLatch = true;
+    performAction(s, &Panel::btPlay);
+    line.measure(0.6);
+    EXPECT_TRUE(line.p.btPlay.down) << "the force before the return stopped the new start";
+    EXPECT_EQ(line.p.edAUTOSTOP.colour, Colour::White);
+}
+
 // The highest threshold the field takes is held to 110 % of the full scale, so the emergency
 // level lies at 121 % (31719 codes): inside the 16-bit codes on every scale, with the
 // linearization raising the codes or not, and the force stays positive up to the last code.

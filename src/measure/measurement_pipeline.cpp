@@ -209,22 +209,25 @@ GuardedCode guardedLatestCode(const MeasurementState& m, int channel, std::int64
     for (int i = 0; i < MeasurementState::kWindow5; ++i) {
         x[static_cast<std::size_t>(i)] = ring[static_cast<std::size_t>((next + i) % MeasurementState::kWindow5)];
     }
-    const auto near = [&](int later, int earlier) {
-        const std::int64_t change = x[static_cast<std::size_t>(later)] - x[static_cast<std::size_t>(earlier)];
-        return std::abs(change) <= (later - earlier) * step;
-    };
-    // A sample counts when it follows the one before it, or the one before that: then only
-    // the sample between was wild, and it neither holds this one back nor sets its rise.
-    const auto counts = [&](int i) { return near(i, i - 1) || near(i, i - 2); };
+    const auto at = [&](int i) { return x[static_cast<std::size_t>(i)]; };
+    // A sample counts unless it rises implausibly fast above the sample before it and above
+    // the one before that (then only the sample between may have been wild). A fall always
+    // counts: a low value stops nothing, and a return or a break is followed at once.
+    const auto counts = [&](int i) { return at(i) <= at(i - 1) + step || at(i) <= at(i - 2) + 2 * step; };
+    const auto near = [&](int later, int earlier) { return std::abs(at(later) - at(earlier)) <= (later - earlier) * step; };
     constexpr int latest = MeasurementState::kWindow5 - 1;
-    if (near(latest, latest - 1)) {
-        return {x[latest], x[latest] - x[latest - 1]};
+    if (counts(latest)) {
+        // The rise over one exchange, taken past a wild sample between.
+        std::int64_t rise = 0;
+        if (near(latest, latest - 1)) {
+            rise = at(latest) - at(latest - 1);
+        } else if (near(latest, latest - 2)) {
+            rise = (at(latest) - at(latest - 2)) / 2;
+        }
+        return {at(latest), rise};
     }
-    if (near(latest, latest - 2)) {
-        return {x[latest], (x[latest] - x[latest - 2]) / 2};
-    }
-    // The latest sample is wild: the value stays where it last counted.
-    return {counts(latest - 1) ? x[latest - 1] : x[latest - 2], 0};
+    // The latest sample is wild: the value stays where it last counted, without a rise.
+    return {counts(latest - 1) ? at(latest - 1) : at(latest - 2), 0};
 }
 
 GuardedValue scaled(const GuardedCode& guarded, double scale) {

@@ -28,11 +28,12 @@ void processMeasurement(StationState& st, Panel& panel, const Settings& settings
 
 // The latest value of a channel in kN or mm, held against a single wild sample (a garbled
 // reply, a spike in either direction), and how much it rose over the last exchange. A sample
-// counts when it lies within 2 % of the full scale per exchange of the measurement before it,
-// or of the one before that (when only the one between was wild); a wild latest sample leaves
-// the value at the last sample that counted, without a rise. On a steady loading this is the
-// latest sample itself, without the lag of an average or a median, and the sample after a
-// wild one counts at once.
+// counts unless it rises more than 2 % of the full scale per exchange above the sample
+// before it and above the one before that (when only the one between was wild); a fall
+// always counts. A wild latest sample leaves the value at the last sample that counted,
+// without a rise. On a steady loading this is the latest sample itself, without the lag of
+// an average or a median; a return or a break is followed at once, and the sample after a
+// wild one counts, with its rise taken past it.
 struct GuardedValue {
     double value = 0;
     double rise = 0;  // over the last exchange; negative while the value falls
