@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "core/actions.h"
 #include "core/simulated_clock.h"
@@ -359,5 +360,107 @@ TEST_F(DriveFixture, AFieldThatIsNotANumberIsNamedInTheMessage) {
         EXPECT_TRUE(p.mnParam.enabled) << "the Start that stopped at the field went on";
         p.btPlay.down = false;
         p.btBack.down = true;
+    }
+}
+
+// A threshold the controller's codes cannot carry (above the force of the highest force
+// code, 312 kN on 250 kN; above the displacement full scale, 100 mm) is refused with a
+// message that names the field and its range: it does not wrap into a smaller threshold,
+// the field keeps its text and Start is refused. Within the range the limits of Start apply.
+TEST_F(DriveFixture, AThresholdTheCodesCannotCarryIsRefused) {
+    struct Case {
+        const char* force;
+        const char* deformation;
+        const char* message;  // empty: accepted
+        int expectedForce;
+        int expectedDeformation;
+    };
+    const Case cases[] = {
+        {"65786", "10", "Поле «авто-стоп по нагрузке, кН»: 65786 — такой порог коды контроллера не передают\n"
+                        "Допустимо: от 0 до 312 кН", 0, 0},
+        {"313", "10", "Поле «авто-стоп по нагрузке, кН»: 313 — такой порог коды контроллера не передают\n"
+                      "Допустимо: от 0 до 312 кН", 0, 0},
+        {"-65286", "10", "Поле «авто-стоп по нагрузке, кН»: -65286 — такой порог коды контроллера не передают\n"
+                         "Допустимо: от 0 до 312 кН", 0, 0},
+        {"200", "65546", "Поле «авто-стоп по деформации, мм»: 65546 — такой порог коды контроллера не передают\n"
+                         "Допустимо: от 0 до 100 мм", 0, 0},
+        {"312", "100", "", 275, 50},
+        {"0", "0", "", 25, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.force) + " / " + c.deformation);
+        latch();
+        press("btBack");
+        acceptFreeLoading(FreeProgram::Hand);
+        composeRequest(station);  // the return went out
+        st.drive.autoStopForce = 0;
+        st.drive.autoStopDeformation = 0;
+        p.edAUTOSTOP.text = c.force;
+        p.edAUTOSTOPLen.text = c.deformation;
+        const int beeps = platform.errorBeeps();
+        const std::size_t warnings = platform.warnings().size();
+        press("btPlay");
+        if (*c.message != '\0') {
+            EXPECT_EQ(platform.errorBeeps(), beeps + 1);
+            ASSERT_EQ(platform.warnings().size(), warnings + 1);
+            EXPECT_EQ(platform.warnings().back(), c.message);
+            EXPECT_EQ(p.edAUTOSTOP.text, c.force);
+            EXPECT_EQ(p.edAUTOSTOPLen.text, c.deformation);
+            EXPECT_TRUE(p.edAUTOSTOP.enabled);
+            EXPECT_FALSE(p.btPlay.down);
+            EXPECT_TRUE(p.btBack.down);
+            EXPECT_FALSE(st.link.pendingDriveCommand);
+            EXPECT_EQ(st.drive.autoStopForce, 0);
+            EXPECT_EQ(st.drive.autoStopDeformation, 0);
+        } else {
+            EXPECT_EQ(platform.warnings().size(), warnings);
+            EXPECT_TRUE(p.btPlay.down);
+            EXPECT_EQ(st.drive.autoStopForce, c.expectedForce);
+            EXPECT_EQ(st.drive.autoStopDeformation, c.expectedDeformation);
+            EXPECT_EQ(nextMode(), kModeStart);
+        }
+    }
+}
+
+// After an emergency or a return, hand control starts again from standstill: the next
+// Start sends speed 0 until the operator sets the direction and the speed again. A Stop
+// keeps them: Start after Stop goes on as before.
+TEST_F(DriveFixture, HandControlStandsStillAfterAnEmergencyOrAReturn) {
+    for (const char* ending : {"btEM", "btBack", "btStop"}) {
+        SCOPED_TRACE(ending);
+        latch();
+        press("btBack");
+        acceptFreeLoading(FreeProgram::Hand);
+        press("btFREEhand");
+        press("btPlay");
+        latch();
+        press("btUp");
+        press("bt10X");
+        for (int i = 0; i < 3; ++i) press("btPLUS");
+        ASSERT_EQ(p.stHandSpeed.text, "25.00");
+        ASSERT_EQ(nextMode(), kModeStart);
+        ASSERT_EQ(readI16(st.link.controlWord, cw::kSpeed), 2621);  // 25 kN/s at 250 kN
+
+        press(ending);
+        composeRequest(station);
+        latch();
+        acceptFreeLoading(FreeProgram::Hand);  // "Принять" again (the emergency disarmed it)
+        st.run.recordingEnabled = true;        // the run's recording went on up to the ending
+        press("btPlay");
+        EXPECT_EQ(nextMode(), kModeStart);
+        const bool stopped = std::string(ending) == "btStop";
+        EXPECT_EQ(readI16(st.link.controlWord, cw::kSpeed), stopped ? 2621 : 0);
+        EXPECT_EQ(p.stHandSpeed.text, stopped ? "25.00" : "0.0");
+        EXPECT_EQ(p.btUp.down, stopped);
+        EXPECT_EQ(p.btDown.down, !stopped);
+        EXPECT_EQ(st.drive.directionUp, stopped);
+
+        if (!stopped) {  // the operator sets direction and speed again
+            press("btUp");
+            press("btPLUS");
+            EXPECT_EQ(readI16(st.link.controlWord, cw::kSpeed), 0);
+            composeRequest(station);
+            EXPECT_EQ(readI16(st.link.controlWord, cw::kSpeed), 1048);  // 10 kN/s
+        }
     }
 }

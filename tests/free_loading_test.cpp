@@ -643,15 +643,17 @@ TEST(FreeLoadingRun, HandControlReturnsWhenTheSpecimenBreaks) {
     Station& s = ts->station;
     EXPECT_EQ(s.panel.stHandSpeed.text, " 0.10");
     std::int32_t forceNowAtReturn = 0;
+    bool movingUpBeforeReturn = false;
     ASSERT_TRUE(ts->runUntil(
         [&] {
             forceNowAtReturn = forceNowCode(s);
+            if (!s.panel.btBack.down) movingUpBeforeReturn = s.panel.btUp.down;
             return s.panel.btBack.down;
         },
         30000));
     EXPECT_EQ(s.model.state().cwLoop, kLoopDisplacement);
     // Moving up, loaded: the return came from the fall below the peak.
-    EXPECT_TRUE(s.panel.btUp.down);
+    EXPECT_TRUE(movingUpBeforeReturn);
     EXPECT_GT(s.state.measure.forceMaxCode - forceNowAtReturn, 512);
     EXPECT_GT(s.state.measure.forceMax, 15.0);
     EXPECT_LT(s.state.measure.forceMax, 20.0);

@@ -170,15 +170,13 @@ TEST(TrainingModel, EnteringTrainingModeResetsOnlyPistonForceAndGains) {
     EXPECT_FLOAT_EQ(s.stiffness, 5.0F);
 }
 
-TEST(TrainingModel, ReplyAreaHoldsCodeZeroUntilThePollAndThenThePreviousStepsValues) {
+TEST(TrainingModel, ReplyAreaHoldsCodeZeroUntilAnswerAndAPollGivesThePreviousStepsValues) {
     TrainingModelState s = readyState();
     s.forceOut = -2;
     s.positionOut = 0x1234;
     s.status1 = kStatusRunning | kStatusStopped | kStatusAtLimit;
     s.status2 = kStatusBreak;
     TrainingModel model(s);
-
-    model.intake(kDriveCommand, makeControlWord(kModeStop, kLoopForce, 0), 0);
     model.step(0);
     EXPECT_EQ(model.reply().code, 0);
     EXPECT_EQ(model.reply().measurement, Measurement{});
@@ -195,6 +193,12 @@ TEST(TrainingModel, ReplyAreaHoldsCodeZeroUntilThePollAndThenThePreviousStepsVal
     fresh.intake(kRegulatorWrite, ControlWord{}, 0);
     EXPECT_EQ(fresh.reply().code, kPoll);
     EXPECT_EQ(fresh.reply().measurement, expected);
+
+    // A drive command is answered as on the line, without data: the last poll's
+    // measurement is not handed over a second time.
+    fresh.intake(kDriveCommand, makeControlWord(kModeStop, kLoopForce, 0), 0);
+    EXPECT_EQ(fresh.reply().code, kDriveCommand);
+    EXPECT_EQ(fresh.reply().measurement, Measurement{});
 }
 
 TEST(TrainingModel, DriveCommandTakesModeLoopAndSpeed) {
@@ -203,7 +207,7 @@ TEST(TrainingModel, DriveCommandTakesModeLoopAndSpeed) {
     EXPECT_EQ(model.state().cwMode, kModeReturn);
     EXPECT_EQ(model.state().cwLoop, kLoopDisplacement);
     EXPECT_EQ(model.state().cwSpeed, -1234);
-    EXPECT_EQ(model.reply().code, 0);
+    EXPECT_EQ(model.reply().code, kDriveCommand);
 }
 
 TEST(TrainingModel, ContactIsBelievedOnlyAfterTheStartHasSettled) {

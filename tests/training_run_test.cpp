@@ -23,6 +23,7 @@ struct RunObservation {
     bool collapsed = false;
     std::uint64_t collapseMs = 0;
     std::uint8_t modeAtStart = 0;  // the drive mode the model had received when it started
+    std::int16_t speedAtStart = 0; // and the speed set-point, codes per second
     bool recordingAtPeak = false;  // the station recorded, from a contact point, at the peak
 };
 
@@ -40,6 +41,7 @@ RunObservation runHandLoading(TrainingStation& ts, const char* speed, std::uint6
             if (obs.startMs == 0 && m.running) {
                 obs.startMs = now;
                 obs.modeAtStart = m.cwMode;
+                obs.speedAtStart = m.cwSpeed;
             }
             if (obs.contactMs == 0 && m.contact) obs.contactMs = now;
             if (!obs.collapsed && m.contact && m.modelForce > obs.peakForceCode) {
@@ -64,14 +66,17 @@ TEST(TrainingRun, HandLoadingInForceFeedbackApproachesLoadsAndBreaksTheSpecimen)
     const RunObservation obs = runHandLoading(*ts, " 5.00", 30000);
     const MeasurementState& m = ts->station.state.measure;
 
-    // The first request after entering training mode carried the start in force feedback;
-    // at the break the hand programme's guard returned the press (the force fell more than
-    // 512 codes below its peak), keeping loop and speed.
+    // The first request after entering training mode carried the start in force feedback
+    // at 5 kN/s (524 codes/s at 250 kN); at the break the hand programme's guard returned the
+    // press (the force fell more than 512 codes below its peak), keeping the loop. Hand
+    // control stands still after a return: the return carries speed 0.
     EXPECT_EQ(obs.modeAtStart, kModeStart);
+    EXPECT_EQ(obs.speedAtStart, 524);
     EXPECT_EQ(ts->station.state.link.controlWord[cw::kMode], kModeReturn);
     EXPECT_TRUE(ts->station.panel.btBack.down);
     EXPECT_EQ(ts->station.state.link.controlWord[cw::kLoop], kLoopForce);
-    EXPECT_EQ(readI16(ts->station.state.link.controlWord, cw::kSpeed), 524);  // 5 kN/s at 250 kN
+    EXPECT_EQ(readI16(ts->station.state.link.controlWord, cw::kSpeed), 0);
+    EXPECT_EQ(ts->station.panel.stHandSpeed.text, "0.0");
 
     ASSERT_NE(obs.startMs, 0u);
     ASSERT_NE(obs.contactMs, 0u);
@@ -140,12 +145,12 @@ TEST(TrainingMode, SwitchingInAndOut) {
     EXPECT_FALSE(station.panel.mnNormalMode.down);
     EXPECT_EQ(station.model.state().modelPosition, -512);
 
-    // The first exchange sends the pending drive command; the model has answered no poll
-    // yet, so only the watchdog and the time base move.
+    // The first exchange sends the pending drive command; the model answers it as the
+    // controller does, without a measurement, so only the watchdog and the time base move.
     for (int i = 0; i < 5; ++i) trainingTick(station);
     EXPECT_EQ(station.lastRequest.subCommand(), kDriveCommand);
     EXPECT_EQ(station.state.link.linkWatchdog, 40);
-    EXPECT_EQ(station.state.link.replyCode, 0);
+    EXPECT_EQ(station.state.link.replyCode, kDriveCommand);
     EXPECT_EQ(station.state.link.ioCount, 0);
     for (int i = 0; i < 5; ++i) trainingTick(station);
     EXPECT_EQ(station.lastRequest.subCommand(), kPoll);

@@ -43,7 +43,9 @@ void trainingTick(Station& station) {
         const auto& modelReply = station.model.reply();
         Reply reply;
         reply.code = modelReply.code;
-        reply.payload = modelReply.measurement;
+        if (modelReply.code == kPoll) {
+            reply.payload = modelReply.measurement;
+        }
         processReply(station, reply);
         link.trainingTick = 0;
     } else {

@@ -56,6 +56,11 @@ void TrainingModel::intake(std::uint8_t subCommand, const ControlWord& controlWo
             state_.cwMode = controlWord[cw::kMode];
             state_.cwLoop = controlWord[cw::kLoop];
             state_.cwSpeed = readI16(controlWord, cw::kSpeed);
+            // Answered as the controller on the line answers it: a drive-command reply
+            // without data. The measurement of the last poll is not handed over again, so
+            // the program sees each measurement once and polls for the drive's new state.
+            reply_.code = kDriveCommand;
+            reply_.measurement.fill(0);
             break;
         default:
             // Regulator reads and writes get no answer; the last poll reply stays.

@@ -83,7 +83,8 @@ struct TrainingModelState {
 
 class TrainingModel {
 public:
-    // The model's reply area: code 0 until the first poll has been answered.
+    // The model's reply area: code 0 until the first request has been answered. The
+    // measurement holds data only after a poll.
     struct ModelReply {
         std::uint8_t code = 0;
         Measurement measurement{};
@@ -102,8 +103,9 @@ public:
     void enterTrainingMode();
 
     // An exchange tick: answer the request (a poll fills the reply area with the values of
-    // the previous step, a drive command takes mode, loop and speed; anything else gets no
-    // answer), then perform one step.
+    // the previous step; a drive command takes mode, loop and speed and is answered with a
+    // drive-command reply without data; anything else gets no answer and leaves the reply
+    // area as it was), then perform one step.
     void intake(std::uint8_t subCommand, const ControlWord& controlWord, std::int32_t testSeconds);
 
     // One 10 ms step of the controller and the press.

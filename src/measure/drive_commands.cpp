@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "core/actions.h"
 #include "core/field_reading.h"
@@ -114,13 +117,72 @@ bool startAllowedByProgramme(Station& station) {
 
 // An auto-stop stops a loading press. A press already returning goes on returning, which
 // takes the load off faster than a stop, and Return stays the one drive button down.
+//
+// The stop goes out when the drive changes to it, and again while the controller still
+// reports running (a stop lost on the line goes out once more); a press the controller
+// holds is not sent the same stop after every measurement, which would leave the exchange
+// no turn for the polls that show the drive's state.
 void stopUnlessReturning(StationState& st, Panel& p) {
     if (p.btBack.down) {
         return;
     }
+    const bool stopAlreadySent = p.btStop.down && !p.btPlay.down;
     p.btPlay.down = false;
     p.btStop.down = true;
-    st.link.pendingDriveCommand = true;
+    const bool controllerRunning = (st.measure.measurement[meas::kStatus1] & kStatusRunning) != 0;
+    if (!stopAlreadySent || controllerRunning) {
+        st.link.pendingDriveCommand = true;
+    }
+}
+
+// After a return or an emergency, hand control starts again from standstill: speed 0 and
+// the direction down, as when hand control is chosen, so the next Start moves nothing
+// until the operator sets the direction and the speed again.
+void standHandControlStill(Station& station) {
+    StationState& st = station.state;
+    if (st.run.freeProgram != FreeProgram::Hand) {
+        return;
+    }
+    Panel& p = station.panel;
+    st.drive.handSpeed = 0;
+    st.drive.directionUp = false;
+    p.btUp.down = false;
+    p.btDown.down = true;
+    p.stHandSpeed.text = "0.0";
+}
+
+// The largest auto-stop threshold the controller's codes carry: the force the force codes
+// reach (32767 codes, 125 % of the full scale) and the deformation the displacement codes
+// span (65535 codes over the full scale). Above it a threshold could never be measured, and
+// a number beyond 16 bits would wrap into another, smaller threshold.
+long largestForceThreshold(const ZoneState& zone) {
+    return static_cast<long>(std::int64_t{32767} * std::max<std::int16_t>(zone.forceFullScale, 0) / 26214);
+}
+long largestDeformationThreshold(const ZoneState& zone) { return std::max<std::int16_t>(zone.displacementFullScale, 0); }
+
+// A threshold outside 0 … largest is refused with the error beep and a message that names
+// the field and its range; the field keeps its text.
+bool thresholdCarried(Station& station, std::string_view fieldName, const Control& field, long value, long largest,
+                      const char* unit) {
+    if (value >= 0 && value <= largest) {
+        return true;
+    }
+    station.platform.errorBeep();
+    const std::string caption(fieldCaption(fieldName));
+    station.platform.warningBox("Поле «" + caption + "»: " + field.text +
+                                " — такой порог коды контроллера не передают\nДопустимо: от 0 до " +
+                                std::to_string(largest) + " " + unit);
+    return false;
+}
+
+// Start refused after the press: the drive buttons go back to the state they had, and
+// nothing is sent.
+void undoStartPress(Station& station) {
+    Panel& p = station.panel;
+    const DisplayState& latched = station.state.display;
+    p.btPlay.down = false;
+    p.btStop.down = latched.stopLatch;
+    p.btBack.down = !latched.stopLatch;
 }
 
 // Sets the hand speed shown, with the sign of the direction (a zero speed shows no sign).
@@ -229,8 +291,14 @@ void btPlayClick(Station& station) {
     if (!force) return;
     const auto deformation = readIntegerField(station, p.edAUTOSTOPLen);
     if (!deformation) return;
-    st.drive.autoStopForce = low16(static_cast<std::int32_t>(*force));
-    st.drive.autoStopDeformation = low16(static_cast<std::int32_t>(*deformation));
+    if (!thresholdCarried(station, "edAUTOSTOP", p.edAUTOSTOP, *force, largestForceThreshold(st.zone), "кН") ||
+        !thresholdCarried(station, "edAUTOSTOPLen", p.edAUTOSTOPLen, *deformation,
+                          largestDeformationThreshold(st.zone), "мм")) {
+        undoStartPress(station);
+        return;
+    }
+    st.drive.autoStopForce = static_cast<std::int16_t>(*force);
+    st.drive.autoStopDeformation = static_cast<std::int16_t>(*deformation);
     p.edAUTOSTOP.enabled = false;
     p.edAUTOSTOPLen.enabled = false;
 
@@ -313,6 +381,7 @@ void btBackClick(Station& station) {
     p.edAUTOSTOP.colour = Colour::White;
     p.edAUTOSTOPLen.colour = Colour::White;
     st.procedure.holdActive = false;
+    standHandControlStill(station);
 }
 
 void btEMClick(Station& station) {
@@ -328,6 +397,7 @@ void btEMClick(Station& station) {
     p.edAUTOSTOP.enabled = true;
     p.edAUTOSTOPLen.enabled = true;
     showDriveHint(p, "АВАРИЯ: пресс возвращается. Для продолжения примите программу заново");
+    standHandControlStill(station);
 }
 
 void btPUMPClick(Station& station) {
@@ -387,18 +457,22 @@ void autoStopSupervision(Station& station) {
 void autoStopLimits(Station& station) {
     StationState& st = station.state;
     Panel& p = station.panel;
-    const double force = guardedLatestForce(st);
-    const double deformation = guardedLatestDeformation(st);
+    const GuardedValue force = guardedLatestForce(st);
+    const double deformation = guardedLatestDeformation(st).value;
     const double a = st.drive.autoStopForce;
     const double b = st.drive.autoStopDeformation;
 
-    if (force >= kForceStopShare * a && !p.btDown.down) {
+    // The stop reaches the controller with the next exchange, and the press moves until
+    // then: the force stop is decided on the force expected at that moment, the latest
+    // value plus its rise over one exchange.
+    const double forceWhenStopped = force.value + std::max(0.0, force.rise);
+    if (forceWhenStopped >= kForceStopShare * a && !p.btDown.down) {
         stopUnlessReturning(st, p);
         p.edAUTOSTOP.colour = Colour::Yellow;
     } else {
         p.edAUTOSTOP.colour = Colour::White;
     }
-    if (force >= kEmergencyShare * a) {
+    if (force.value >= kEmergencyShare * a) {
         performAction(station, &Panel::btEM);
         p.edAUTOSTOP.colour = Colour::Red;
     }

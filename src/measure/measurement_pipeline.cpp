@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <limits>
 #include <numeric>
 
@@ -190,31 +191,58 @@ void processMeasurement(StationState& st, Panel& panel, const Settings& settings
 
 namespace {
 
-// The largest rise per measurement that counts as real: 2 % of the full scale, four times
+// The largest change per exchange that counts as real: 2 % of the full scale, four times
 // what the fastest hand loading (a tenth of the force scale per second) adds in 50 ms.
-constexpr std::int32_t kForceRiseCodes = 524;          // of 26214 codes at full scale
-constexpr std::int32_t kDeformationRiseCodes = 1310;  // of 65535 codes at full scale
+constexpr std::int64_t kForceStepCodes = 524;          // of 26214 codes at full scale
+constexpr std::int64_t kDeformationStepCodes = 1310;  // of 65535 codes at full scale
 
-// The latest code of a channel, but no more than the one before it plus a plausible rise:
-// on a steady loading this is the latest value itself, without the lag of an average or a
-// median, while a single sample far above its neighbour is held down to that neighbour.
-std::int32_t guardedLatestCode(const MeasurementState& m, int channel, std::int32_t largestRise) {
+struct GuardedCode {
+    std::int64_t code = 0;
+    std::int64_t rise = 0;
+};
+
+GuardedCode guardedLatestCode(const MeasurementState& m, int channel, std::int64_t step) {
+    // The last five codes of the channel, oldest first.
     const auto& ring = m.window5[static_cast<std::size_t>(channel)];
     const int next = validIndex(m.index5, MeasurementState::kWindow5);
-    const auto latest = ring[static_cast<std::size_t>((next + 4) % MeasurementState::kWindow5)];
-    const auto previous = ring[static_cast<std::size_t>((next + 3) % MeasurementState::kWindow5)];
-    return static_cast<std::int32_t>(std::min<std::int64_t>(latest, static_cast<std::int64_t>(previous) + largestRise));
+    std::array<std::int64_t, MeasurementState::kWindow5> x{};
+    for (int i = 0; i < MeasurementState::kWindow5; ++i) {
+        x[static_cast<std::size_t>(i)] = ring[static_cast<std::size_t>((next + i) % MeasurementState::kWindow5)];
+    }
+    const auto at = [&](int i) { return x[static_cast<std::size_t>(i)]; };
+    // A sample counts unless it rises implausibly fast above the sample before it and above
+    // the one before that (then only the sample between may have been wild). A fall always
+    // counts: a low value stops nothing, and a return or a break is followed at once.
+    const auto counts = [&](int i) { return at(i) <= at(i - 1) + step || at(i) <= at(i - 2) + 2 * step; };
+    const auto near = [&](int later, int earlier) { return std::abs(at(later) - at(earlier)) <= (later - earlier) * step; };
+    constexpr int latest = MeasurementState::kWindow5 - 1;
+    if (counts(latest)) {
+        // The rise over one exchange, taken past a wild sample between.
+        std::int64_t rise = 0;
+        if (near(latest, latest - 1)) {
+            rise = at(latest) - at(latest - 1);
+        } else if (near(latest, latest - 2)) {
+            rise = (at(latest) - at(latest - 2)) / 2;
+        }
+        return {at(latest), rise};
+    }
+    // The latest sample is wild: the value stays where it last counted, without a rise.
+    return {counts(latest - 1) ? at(latest - 1) : at(latest - 2), 0};
+}
+
+GuardedValue scaled(const GuardedCode& guarded, double scale) {
+    return {static_cast<double>(guarded.code) * scale, static_cast<double>(guarded.rise) * scale};
 }
 
 }  // namespace
 
-double guardedLatestForce(const StationState& st) {
-    return guardedLatestCode(st.measure, MeasurementState::kForce, kForceRiseCodes) * st.zone.forceScale;
+GuardedValue guardedLatestForce(const StationState& st) {
+    return scaled(guardedLatestCode(st.measure, MeasurementState::kForce, kForceStepCodes), st.zone.forceScale);
 }
 
-double guardedLatestDeformation(const StationState& st) {
-    return guardedLatestCode(st.measure, MeasurementState::kDeformation, kDeformationRiseCodes) *
-           st.zone.displacementScale;
+GuardedValue guardedLatestDeformation(const StationState& st) {
+    return scaled(guardedLatestCode(st.measure, MeasurementState::kDeformation, kDeformationStepCodes),
+                  st.zone.displacementScale);
 }
 
 void resetOnStartPressed(StationState& st) {

@@ -26,12 +26,20 @@ void recordReplyInterval(MeasurementState& m, const DateTime& replyTime);
 void processMeasurement(StationState& st, Panel& panel, const Settings& settings, LoadChart& chart,
                         const std::function<void()>& testProgramStep);
 
-// The latest value of a channel in kN or mm, guarded against a single-sample spike: no more
-// than the measurement before it plus 2 % of the full scale. The auto-stop compares it on
-// every measurement, so a steady loading is stopped at the measurement that reaches the
-// level, not half a second later as with an average.
-double guardedLatestForce(const StationState& st);
-double guardedLatestDeformation(const StationState& st);
+// The latest value of a channel in kN or mm, held against a single wild sample (a garbled
+// reply, a spike in either direction), and how much it rose over the last exchange. A sample
+// counts unless it rises more than 2 % of the full scale per exchange above the sample
+// before it and above the one before that (when only the one between was wild); a fall
+// always counts. A wild latest sample leaves the value at the last sample that counted,
+// without a rise. On a steady loading this is the latest sample itself, without the lag of
+// an average or a median; a return or a break is followed at once, and the sample after a
+// wild one counts, with its rise taken past it.
+struct GuardedValue {
+    double value = 0;
+    double rise = 0;  // over the last exchange; negative while the value falls
+};
+GuardedValue guardedLatestForce(const StationState& st);
+GuardedValue guardedLatestDeformation(const StationState& st);
 
 // Run-start reset when the operator's Start is accepted: counters, maxima and the contact
 // point restart. (Start also prepares the chart for the run.)
