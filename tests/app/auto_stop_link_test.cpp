@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -48,6 +49,7 @@ protected:
         ASSERT_TRUE(waitFor([](const station::Station& s) { return s.state.link.linkWatchdog > 0; }, 5000));
     }
     void TearDown() override {
+        modals.expect(QStringLiteral("Пресс в работе"));  // a test may end with the press loaded
         if (form) form->close();
         form.reset();
     }
@@ -64,9 +66,15 @@ protected:
         }
         return read(done);
     }
+    // Clicks a button once the operator could: commands that open a window wait until the
+    // press rests (the return after start-up, an emergency's return).
     void click(const char* name) {
         auto* button = form->findChild<QAbstractButton*>(QString::fromLatin1(name));
         ASSERT_NE(button, nullptr) << name;
+        QElapsedTimer waited;
+        waited.start();
+        while (!button->isEnabled() && waited.elapsed() < 15000) QTest::qWait(10);
+        ASSERT_TRUE(button->isEnabled()) << name << " stayed locked";
         button->click();
     }
     std::string shown(const char* name) {
@@ -113,7 +121,8 @@ protected:
 // held ("Стоп" lit, "Старт" dark).
 TEST_F(AutoStopLinkTest, FastestHandLoadingStopsWithinOnePercentOfFullScaleBelowTheThreshold) {
     click("btFREEhand");
-    QTest::qWait(250);  // a display tick switches the programme panels
+    // A display tick switches the programme panels: hand control starts going down.
+    ASSERT_TRUE(waitFor([](const station::Station& s) { return s.panel.btDown.down; }, 3000));
     click("btFREEnew");
     ASSERT_TRUE(read([](const station::Station& s) { return s.state.run.testRunning; }));
     const double level = 0.99 * 262;
@@ -148,14 +157,15 @@ TEST_F(AutoStopLinkTest, FastestHandLoadingStopsWithinOnePercentOfFullScaleBelow
 // load it until the operator sets direction and speed again.
 TEST_F(AutoStopLinkTest, AfterTheEmergencyAStartMovesNothingUntilTheOperatorSetsTheSpeed) {
     click("btFREEhand");
-    QTest::qWait(250);
+    ASSERT_TRUE(waitFor([](const station::Station& s) { return s.panel.btDown.down; }, 3000));
     click("btFREEnew");
     startFastestHandLoading();
     ASSERT_TRUE(waitFor([](const station::Station& s) { return measuredForce(s) > 20; }, 15000));
 
     click("btEM");
     ASSERT_TRUE(returned());
-    EXPECT_EQ(lastDriveCommand().first, 34);
+    // press-sim reports what it took a little later than the program sees the press home.
+    EXPECT_TRUE(waitFor([&](const station::Station&) { return lastDriveCommand().first == 34; }, 3000));
     click("btFREEnew");
     click("btPlay");
     QTest::qWait(7000);  // the approach finds the specimen within about 5 s

@@ -245,6 +245,7 @@ TEST_F(OperatorSafetyTest, TheNotesWindowNeverStandsAboveABoxOfTheProgram) {
     QTimer::singleShot(0, form.get(), [&] {
         if (QWidget* box = QApplication::activeModalWidget()) boxWindow = box->windowHandle();
     });
+    modals.expect(QStringLiteral("Проверка"));
     form->platform().warningBox("Проверка");
     ASSERT_NE(boxWindow, nullptr);
     EXPECT_EQ(boxWindow->transientParent(), form->windowHandle());

@@ -85,7 +85,11 @@ protected:
     }
     void openRegulator(const std::function<void(app::TFormRegulator*)>& drive) {
         bool driven = false;
-        whileModal([&] { form->findChild<QAction*>(QStringLiteral("menuControl"))->trigger(); },
+        // The menu opens windows, so it waits while the press moves (the return after
+        // start-up or after the switch to training mode).
+        auto* menu = form->findChild<QAction*>(QStringLiteral("menuControl"));
+        ASSERT_TRUE(waitUntil([&] { return menu->isEnabled(); }, 10000)) << "the regulator menu stayed locked";
+        whileModal([&] { menu->trigger(); },
                    [&] {
                        auto* dialog = modalDialog<app::TFormRegulator>();
                        ASSERT_NE(dialog, nullptr);
@@ -214,7 +218,9 @@ TEST_F(RegulatorLinkTest, AReadThatFailedWithoutAPortNeverGoesOutLater) {
     EXPECT_GE(took, 1350);
     EXPECT_LE(took, 6000);
 
-    whileModal([&] { form->findChild<QAction*>(QStringLiteral("menuConfig"))->trigger(); },
+    auto* config = form->findChild<QAction*>(QStringLiteral("menuConfig"));
+    ASSERT_TRUE(waitUntil([&] { return config->isEnabled(); }, 10000)) << "the configuration menu stayed locked";
+    whileModal([&] { config->trigger(); },
                [&] {
                    auto* dialog = modalDialog<app::TConfigForm>();
                    ASSERT_NE(dialog, nullptr);
