@@ -473,7 +473,14 @@ TEST_P(TerminationWhileAskingTest, ClosesTheBoxReturnsThePressAndEnds) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationWhileAskingTest,
                          testing::Values(SignalWhileAsking{SIGTERM, true}, SignalWhileAsking{SIGINT, true},
-                                         SignalWhileAsking{SIGHUP, false}, SignalWhileAsking{SIGTERM, false}));
+                                         SignalWhileAsking{SIGHUP, false}, SignalWhileAsking{SIGTERM, false}),
+                         [](const testing::TestParamInfo<SignalWhileAsking>& info) {
+                             const char* signal = info.param.signal == SIGTERM  ? "Sigterm"
+                                                  : info.param.signal == SIGINT ? "Sigint"
+                                                                                : "Sighup";
+                             return std::string(signal) + (info.param.closeQuestion ? "WithTheCloseQuestion"
+                                                                                    : "WithAWarningBox");
+                         });
 
 // A termination signal while the window's thread is busy (a journal write on a slow disk, a
 // long redraw: here a call that sleeps 2 s): the return reaches the press during the block,

@@ -41,6 +41,7 @@ protected:
         const QByteArray config = "LINK_PORT=COM1\r\nCOM1_DEVICE=/dev/no-such-press-line\r\n[LABORATORY]\r\n" +
                                   QByteArray::fromStdString(laboratory);
         ASSERT_TRUE(prepareProgramFolder(folder, config));
+        modals.expect(test_support::kMissingLineBox);
         form = startWindowWithTimersHeld(folder);
     }
     template <typename T>
@@ -55,6 +56,8 @@ protected:
 };
 
 TEST_F(LaboratoryWindowTest, TheLaboratorysRecordsAreDeliveredShownFilteredPrintedAndDeletedByTheServersRules) {
+    modals.expect(QStringLiteral("Данные будут утеряны"));
+    modals.expect(QStringLiteral("Ошибка удаления записи"));
     // A record of the other station, already on the server.
     {
         std::atomic<bool> stop{false};
@@ -190,6 +193,7 @@ TEST_F(LaboratoryWindowTest, AnExportFromTheLaboratoryWaitsWithoutHoldingTheWind
 }
 
 TEST_F(LaboratoryWindowTest, SettingsThatCannotBeUsedAreNamedOnceAndTheStationWorksOn) {
+    modals.expect(QStringLiteral("Лабораторный журнал на сервере не подключён"));
     struct Case {
         const char* what;
         std::string laboratory;
