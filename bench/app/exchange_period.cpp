@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
             ini.write("[LABORATORY]\r\nCONNECTION=host=127.0.0.1 port=" + QByteArray::number(ntohs(address.sin_port)) +
                       " dbname=laboratory user=press1\r\nSTATION=Bench\r\n");
         }
-        if (writingRecords) {
+        {
+            // Both journals, so that the start-up asks nothing.
             const std::filesystem::path root(folder.path().toStdString());
             for (const auto journal : {station::Journal::Gost10180, station::Journal::Gost12801}) {
                 test_support::makeJournal(root, journal);
@@ -227,7 +228,11 @@ int main(int argc, char** argv) {
     writing.stop();
     const auto laboratory = form->platform().laboratoryStatus();
     preview.reset();
-    busy.clear();  // QProcess ends each spinner as it goes
+    for (auto& spinner : busy) {
+        spinner->kill();
+        spinner->waitForFinished(2000);
+    }
+    busy.clear();
     form->close();
     form.reset();
     ::close(silentServer);
