@@ -241,15 +241,22 @@ TEST_F(OperatorSafetyTest, TheNotesWindowNeverStandsAboveABoxOfTheProgram) {
     EXPECT_FALSE(notes.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(notes.windowHandle()->transientParent(), form->windowHandle());
 
-    QWindow* boxWindow = nullptr;
+    // What the box's window is, read while it is open (it is gone once the box has closed).
+    bool boxSeen = false;
+    QWindow* boxOwner = nullptr;
+    Qt::WindowModality boxModality = Qt::NonModal;
     QTimer::singleShot(0, form.get(), [&] {
-        if (QWidget* box = QApplication::activeModalWidget()) boxWindow = box->windowHandle();
+        if (QWidget* box = QApplication::activeModalWidget(); box != nullptr && box->windowHandle() != nullptr) {
+            boxSeen = true;
+            boxOwner = box->windowHandle()->transientParent();
+            boxModality = box->windowHandle()->modality();
+        }
     });
     modals.expect(QStringLiteral("Проверка"));
     form->platform().warningBox("Проверка");
-    ASSERT_NE(boxWindow, nullptr);
-    EXPECT_EQ(boxWindow->transientParent(), form->windowHandle());
-    EXPECT_EQ(boxWindow->modality(), Qt::ApplicationModal);
+    ASSERT_TRUE(boxSeen);
+    EXPECT_EQ(boxOwner, form->windowHandle());
+    EXPECT_EQ(boxModality, Qt::ApplicationModal);
     EXPECT_TRUE(notes.isVisible()) << "the notes window stays open beside the box";
 }
 
