@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -26,6 +27,21 @@
 namespace app {
 
 namespace {
+
+// The mode tabs locked during a loading: the strip and each page's scrolling content, but
+// not the "Принять"/"Сброс" row under it, whose buttons follow their own states ("Сброс"
+// sends a loading press home first, so it stays within reach).
+void setTabsUsable(QTabWidget* tabs, bool usable) {
+    tabs->tabBar()->setEnabled(usable);
+    for (int i = 0; i < tabs->count(); ++i) {
+        QWidget* page = tabs->widget(i);
+        const auto scrolls = page->findChildren<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+        if (scrolls.isEmpty()) {
+            page->setEnabled(usable);
+        }
+        for (QScrollArea* scroll : scrolls) scroll->setEnabled(usable);
+    }
+}
 
 QTabWidget* tabWidgetOf(QWidget* page) {
     for (QWidget* w = page->parentWidget(); w != nullptr; w = w->parentWidget()) {
@@ -490,7 +506,13 @@ void PanelBinder::applyBinding(Binding& b, const station::Control& c) {
     }
 
     if (widget != nullptr && b.kind != Kind::TabPage && b.kind != Kind::Menu) {
-        if (all || station::usable(c) != station::usable(was)) widget->setEnabled(station::usable(c));
+        if (all || station::usable(c) != station::usable(was)) {
+            if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
+                setTabsUsable(tabs, station::usable(c));
+            } else {
+                widget->setEnabled(station::usable(c));
+            }
+        }
         if (all || c.visible != was.visible) widget->setVisible(c.visible);
         if (all || c.colour != was.colour) applyColour(b, widget, c.colour);
     }

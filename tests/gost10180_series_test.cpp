@@ -15,6 +15,7 @@
 #include "core/number_text.h"
 #include "core/simulated_clock.h"
 #include "measure/display_tick.h"
+#include "measure/drive_commands.h"
 #include "measure/mode_tabs.h"
 #include "procedures/gost10180_rules.h"
 #include "records/journal_writes.h"
@@ -105,22 +106,24 @@ Loading runSpecimen(TrainingStation& ts) {
 
 struct SeriesCase {
     const char* what;
-    std::int16_t forceScale;  // chosen so that every loading lasts 20 … 45 s
+    std::int16_t forceScale;
     Choice choice;
     int specimens;
     const char* speedShown;
     std::int16_t speedCodes;  // the drive set-point: speed × 26214 / full scale
 };
 
-// The model's specimen fails near 2000 force codes; from 256 codes (where the test seconds
-// start) that is about 1750 codes, so a set-point of about 60 codes per second loads each
-// specimen for about 29 s.
+// Each kind of test on a press whose full scale a laboratory would use for it. The model's
+// specimen breaks about 45 s after contact at the series' speed, or below 83 % of the full
+// scale when that comes first (the 100 mm cube at 6 kN/s on the 250 kN press, about 34 s).
 const SeriesCase kSeries[] = {
-    {"heavy cube 100 compression, 3 specimens", 2500, {0, 0, 1, 0, 1, 1, "2400"}, 3, "6.00", 62},
-    {"heavy cylinder 100 compression, 2 specimens", 2000, {0, 1, 1, 0, 1, 0, "1800"}, 2, "4.71", 61},
-    {"heavy cube 150 splitting, 2 specimens", 500, {1, 0, 2, 0, 1, 0, "8000"}, 2, "1.12", 58},
-    {"light cylinder 150 splitting, 2 specimens", 400, {1, 1, 2, 0, 0, 0, "6000"}, 2, "0.88", 57},
-    {"cellular cube 100 compression, 10 %, 2 specimens", 2500, {0, 0, 1, 2, 2, 0, "500"}, 2, "6.00", 62},
+    {"the tab's default: heavy cube 100 compression, 3 specimens", 250, {0, 0, 1, 0, 1, 1, "2400"}, 3, "6.00", 629},
+    {"heavy cube 70 compression, 6 specimens", 250, {0, 0, 0, 0, 1, 3, "820"}, 6, "2.94", 308},
+    {"heavy cylinder 100 compression, 2 specimens", 250, {0, 1, 1, 0, 1, 0, "1800"}, 2, "4.71", 493},
+    {"heavy cube 150 compression, 4 specimens", 1000, {0, 0, 2, 0, 1, 2, "8000"}, 4, "13.50", 353},
+    {"heavy cube 150 splitting, 2 specimens", 250, {1, 0, 2, 0, 1, 0, "8000"}, 2, "1.12", 117},
+    {"light cylinder 150 splitting, 3 specimens", 250, {1, 1, 2, 0, 0, 1, "6000"}, 3, "0.88", 92},
+    {"cellular cube 100 compression, 10 %, 2 specimens", 250, {0, 0, 1, 2, 2, 0, "500"}, 2, "6.00", 629},
 };
 
 TEST(Gost10180Series, WholeSeriesInTrainingMode) {
@@ -150,12 +153,11 @@ TEST(Gost10180Series, WholeSeriesInTrainingMode) {
             ASSERT_TRUE(loading.ended);
             EXPECT_EQ(loading.modelLoop, kLoopForce);
             EXPECT_EQ(loading.modelSpeed, c.speedCodes);
-            EXPECT_GE(loading.secondsUnderLoad, 20);
-            EXPECT_LE(loading.secondsUnderLoad, 45);
+            // A realistic loading time, and never beyond the press's full scale.
+            EXPECT_GE(loading.secondsUnderLoad, 28);
+            EXPECT_LE(loading.secondsUnderLoad, 60);
             ASSERT_EQ(g.specimenIndex, k + 1);
-            // The model's specimen fails near 7.6 % of the full scale (up to about 9 % as the
-            // press overshoots at the break).
-            EXPECT_NEAR(g.specimenFmax[k] / c.forceScale, 0.08, 0.02);
+            EXPECT_LT(g.specimenFmax[k], 0.9 * c.forceScale);
             EXPECT_GT(g.specimenStrength[k], 0.0);
             EXPECT_EQ((p.*kForceFields[k]).text, formatNumber("%8.2f", g.specimenFmax[k]));
             EXPECT_EQ((p.*kStrengthFields[k]).text, formatNumber("%8.1f", g.specimenStrength[k]));
@@ -166,6 +168,13 @@ TEST(Gost10180Series, WholeSeriesInTrainingMode) {
             // Start's locks stay between specimens and open with the end of the series.
             EXPECT_EQ(p.mnParam.enabled, last);
             EXPECT_EQ(p.edAUTOSTOP.enabled, last);
+        }
+        // The specimens of a series differ, as real ones do.
+        EXPECT_NE(g.specimenFmax[0], g.specimenFmax[1]);
+        // A compression specimen that breaks after about 45 s at 0.6 MPa/s holds about
+        // 27 MPa (less where the full scale comes first).
+        if (c.choice.kind == 0 && c.forceScale == 1000) {
+            EXPECT_NEAR(g.specimenFmax[0] * 1000 / g.specimenArea, 27.0, 4.0);
         }
         // A further Start is refused: the press stays home.
         performAction(s, "btPlay");
@@ -201,10 +210,11 @@ TEST(Gost10180Series, WholeSeriesInTrainingMode) {
 }
 
 TEST(Gost10180Series, LoadingShorterThan20SecondsIsNotRecorded) {
-    // 6 kN/s on a 1000 kN press: 157 codes per second, the specimen fails after about 11 s.
-    auto ts = gostPress(1000);
+    // A 150 mm cube at 13.5 kN/s on a 250 kN press: the model's specimen, kept below the
+    // full scale, breaks after about 15 s.
+    auto ts = gostPress(250);
     Station& s = ts->station;
-    fill(s.panel, {0, 0, 1, 0, 1, 1, "2400"});
+    fill(s.panel, {0, 0, 2, 0, 1, 1, "8000"});
     ASSERT_TRUE(performAction(s, "btGOSTnew"));
     const Loading loading = runSpecimen(*ts);
     ASSERT_TRUE(loading.ended);
@@ -213,6 +223,9 @@ TEST(Gost10180Series, LoadingShorterThan20SecondsIsNotRecorded) {
     EXPECT_EQ(s.panel.stRezF1.text, "0");
     EXPECT_TRUE(s.state.run.testRunning) << "the same specimen number is tested again";
     EXPECT_TRUE(s.state.run.specimenBroken);
+    EXPECT_TRUE(s.panel.lbDriveHint.visible);
+    EXPECT_EQ(s.panel.lbDriveHint.text, "нагружение " + std::to_string(loading.secondsUnderLoad) +
+                                            " с — короче 20 с, образец не засчитан; повторите образец №1");
     performAction(s, "btPlay");
     EXPECT_TRUE(s.panel.btPlay.down) << "Start is taken for the next try";
 }
@@ -399,10 +412,14 @@ TEST_F(SeriesFixture, RejectMarksAndTheMeanWritten) {
     EXPECT_DOUBLE_EQ(g.seriesStrength, (r2 + r3) / 2);
     ASSERT_TRUE(p.btGOSTWrite.enabled);
 
-    // A mark changed after Calculate: the mean shown no longer matches, so no write.
+    // A mark changed after Calculate: the mean shown no longer matches, so it is withdrawn
+    // and nothing can be written until the series is calculated again.
     performAction(s, "brak2");
     EXPECT_TRUE(p.brak2.down);
     EXPECT_FALSE(p.btGOSTWrite.enabled);
+    EXPECT_EQ(p.stRezRaver.text, "0");
+    EXPECT_EQ(g.seriesStrength, 0.0);
+    EXPECT_TRUE(p.btGOSTcalculate.enabled);
     performAction(s, "btGOSTWrite");
     EXPECT_TRUE(platform.journal(Journal::Gost10180).all().empty());
 
@@ -484,16 +501,19 @@ TEST_F(SeriesFixture, ZoneStaysWhileTheSeriesIsArmed) {
     EXPECT_EQ(st.zone.loadZone, 2);
 }
 
-TEST_F(SeriesFixture, AbortsDisarmTheSeriesButKeepTheRows) {
+TEST_F(SeriesFixture, AnInterruptedSeriesGoesOnFromTheInterruptedSpecimen) {
     for (const char* abort : {"btBack", "btEM", "link lost"}) {
         SCOPED_TRACE(abort);
         performAction(s, "btGOSTclear");
         ASSERT_TRUE(accept({0, 0, 1, 0, 1, 1, "2400"}));
         record(10000);
-        // The second specimen is loading when the series is aborted.
+        // The second specimen is loading when the series is interrupted.
         p.btPlay.down = true;
         p.btBack.down = false;
         st.display.backLatch = false;
+        st.measure.measurement[meas::kStatus1] = kStatusRunning;
+        st.measure.displacement = 5;
+        st.measure.forceAvg20 = 40;
         if (std::string(abort) == "link lost") {
             st.link.linkWatchdog = 0;
             displayTick(s);
@@ -502,14 +522,65 @@ TEST_F(SeriesFixture, AbortsDisarmTheSeriesButKeepTheRows) {
         }
         EXPECT_TRUE(p.btBack.down);
         EXPECT_TRUE(st.link.pendingDriveCommand);
-        EXPECT_FALSE(st.run.testRunning);
-        EXPECT_FALSE(p.btGOSTcalculate.enabled);
-        EXPECT_NE(p.stRezF1.text, "0");
+        EXPECT_FALSE(st.run.testRunning) << "nothing is recorded while the press returns";
+        EXPECT_TRUE(st.run.seriesInterrupted);
+        EXPECT_NE(p.stRezF1.text, "0") << "the specimen recorded stays";
+        EXPECT_FALSE(selectModeTab(s, ModeTab::Free)) << "the series keeps its tab";
+        if (std::string(abort) == "btEM") {
+            EXPECT_EQ(p.lbDriveHint.text,
+                      "АВАРИЯ: пресс возвращается. Серия сохранена: когда пресс в исходном, «Старт» — образец №2; "
+                      "«Сброс» — новая серия");
+        }
+
+        // Start while the press still returns: refused, and the line says what it waits for.
         st.display.playLatch = false;
+        st.display.backLatch = false;
+        st.measure.measurement[meas::kStatus1] = kStatusReturning;
         performAction(s, "btPlay");
-        EXPECT_TRUE(p.btBack.down) << "Start is refused until the series is accepted again";
-        EXPECT_FALSE(p.btGOSTnew.enabled) << "only Reset leads on";
+        EXPECT_TRUE(p.btBack.down);
+        EXPECT_FALSE(p.btPlay.down);
+        EXPECT_TRUE(p.lbDriveHint.visible);
+        EXPECT_EQ(p.lbDriveHint.text,
+                  "Старт: дождитесь, пока пресс вернётся в исходное; затем «Старт» — образец №2");
+
+        // Home: Start loads specimen 2 of the same series.
+        st.measure.displacement = 0;
+        st.measure.forceAvg20 = 0;
+        performAction(s, "btPlay");
+        EXPECT_TRUE(p.btPlay.down);
+        EXPECT_TRUE(st.run.testRunning);
+        EXPECT_FALSE(st.run.seriesInterrupted);
+        EXPECT_FALSE(p.lbDriveHint.visible);
+        record(11000);
+        EXPECT_EQ(g.specimenIndex, 2);
+        EXPECT_DOUBLE_EQ(g.specimenFmax[0], 10000 * st.zone.forceScale);
+        EXPECT_DOUBLE_EQ(g.specimenFmax[1], 11000 * st.zone.forceScale);
     }
+}
+
+TEST_F(SeriesFixture, TheLineSaysWhatComesNext) {
+    ASSERT_TRUE(accept({0, 0, 1, 0, 1, 0, "2400"}));  // 2 specimens
+    // A loading shorter than 20 s is discarded, and the line says so and why.
+    measure(10000, 0, 11);
+    EXPECT_EQ(g.specimenIndex, 0);
+    EXPECT_TRUE(p.lbDriveHint.visible);
+    EXPECT_EQ(p.lbDriveHint.text, "нагружение 11 с — короче 20 с, образец не засчитан; повторите образец №1");
+    st.display.playLatch = false;
+    performAction(s, "btPlay");
+    EXPECT_FALSE(p.lbDriveHint.visible) << "the next Start takes the message away";
+
+    record(10000);
+    record(12000);
+    ASSERT_TRUE(st.run.testComplete);
+    EXPECT_TRUE(p.lbDriveHint.visible);
+    EXPECT_EQ(p.lbDriveHint.text, kGost10180Complete);
+    // Start on a complete series names the buttons that lead on, not a disabled "Принять".
+    st.display.playLatch = false;
+    performAction(s, "btPlay");
+    EXPECT_FALSE(p.btPlay.down);
+    EXPECT_EQ(p.lbDriveHint.text, kGost10180Complete);
+    performAction(s, "btGOSTclear");
+    EXPECT_FALSE(p.lbDriveHint.visible);
 }
 
 TEST_F(SeriesFixture, ResetClearsTheRowsAndUnlocksTheSetUp) {

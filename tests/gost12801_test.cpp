@@ -2,6 +2,7 @@
 // series calculation of each kind, and whole series in training mode saved to the journal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -10,7 +11,10 @@
 
 #include "core/actions.h"
 #include "core/simulated_clock.h"
+#include "link/exchange.h"
 #include "link/link_types.h"
+#include "measure/display_tick.h"
+#include "measure/drive_commands.h"
 #include "measure/mode_tabs.h"
 #include "procedures/gost12801_run.h"
 #include "procedures/gost12801_setup.h"
@@ -324,32 +328,106 @@ struct EndCase {
     std::int32_t nowCode;
     double rate;
     bool broke;
+    std::int32_t heldMs;  // how long the same measurement goes on (test time)
     bool ends;
 };
 
 // On the 250 kN scale 31 codes are 0.296 kN and 32 codes 0.305 kN.
 TEST(Gost12801End, TheEndRulesAtTheirBoundaries) {
     const EndCase cases[] = {
-        {"drop of 31 codes", "0", 5000, 4969, 0.0, false, false},
-        {"drop of 32 codes", "0", 5000, 4968, 0.0, false, true},
-        {"drop of 32 codes at +20", "+20", 5000, 4968, -1.0, false, true},
-        {"hot: the force still grows at 0.11 kN/s", "+50", 5000, 5000, 0.11, false, false},
-        {"hot: the force grows at 0.1 kN/s", "+50", 5000, 5000, 0.1, false, true},
-        {"hot: a drop alone is not the rule", "+50", 5000, 4000, 0.2, false, false},
-        {"rising faster than 0.5 kN/s", "0", 5000, 4000, 0.51, false, false},
-        {"rising at 0.5 kN/s", "0", 5000, 4000, 0.5, false, true},
-        {"below 512 codes", "0", 511, 0, 0.0, false, false},
-        {"a break below 512 codes while rising", "0", 100, 100, 3.0, true, true},
+        {"drop of 31 codes", "0", 5000, 4969, 0.0, false, 0, false},
+        {"drop of 32 codes", "0", 5000, 4968, 0.0, false, 0, true},
+        {"drop of 32 codes at +20", "+20", 5000, 4968, -1.0, false, 0, true},
+        {"hot: the force still grows at 0.11 kN/s", "+50", 5000, 5000, 0.11, false, 3000, false},
+        {"hot: flat at 0.1 kN/s for 2 s", "+50", 5000, 5000, 0.1, false, 2000, true},
+        {"hot: flat for 1.95 s only", "+50", 5000, 5000, 0.1, false, 1950, false},
+        {"hot: falling for 2 s", "+50", 5000, 4000, -0.5, false, 2000, true},
+        {"hot: a break ends at once", "+50", 5000, 5000, 0.3, true, 0, true},
+        {"hot: a drop alone is not the rule", "+50", 5000, 4000, 0.2, false, 3000, false},
+        {"rising faster than 0.5 kN/s", "0", 5000, 4000, 0.51, false, 0, false},
+        {"rising at 0.5 kN/s", "0", 5000, 4000, 0.5, false, 0, true},
+        {"below 512 codes", "0", 511, 0, 0.0, false, 0, false},
+        {"a break below 512 codes while rising", "0", 100, 100, 3.0, true, 0, true},
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.what);
         Loading l('s', 0, c.temperature);
         ASSERT_EQ(l.s().state.zone.forceFullScale, 250);
+        StationState& st = l.s().state;
+        st.measure.testTimeMs = 5000;
         l.measure(c.maxCode, c.nowCode, c.rate, c.broke);
+        for (std::int32_t t = 50; t <= c.heldMs && l.recorded() == 0; t += 50) {
+            st.measure.testTimeMs = 5000 + t;
+            l.measure(c.maxCode, c.nowCode, c.rate, c.broke);
+        }
         EXPECT_EQ(l.recorded(), c.ends ? 1 : 0);
         EXPECT_EQ(l.s().panel.btBack.down, c.ends);
         EXPECT_EQ(l.s().state.link.pendingDriveCommand, c.ends);
     }
+}
+
+// A hot specimen's force that stalls for a moment while the platen beds in, then rises
+// again, is not its maximum: the flat time starts again once the force grows.
+TEST(Gost12801End, AHotStallThatRisesAgainStartsTheFlatTimeAnew) {
+    Loading l('s', 0, "+50");
+    StationState& st = l.s().state;
+    for (std::int32_t t = 0; t <= 1500; t += 50) {
+        st.measure.testTimeMs = 3000 + t;
+        l.measure(600, 600, 0.0);
+    }
+    st.measure.testTimeMs = 4550;
+    l.measure(700, 700, 2.0);  // rising again
+    for (std::int32_t t = 4600; t <= 6000; t += 50) {
+        st.measure.testTimeMs = t;
+        l.measure(700, 700, 0.0);
+    }
+    EXPECT_EQ(l.recorded(), 0) << "1.45 s flat after the rise is not yet the end";
+    st.measure.testTimeMs = 6600;
+    l.measure(700, 700, 0.0);
+    EXPECT_EQ(l.recorded(), 1);
+}
+
+// The case of a shear specimen at +50 °C, 101 × 101, 50 mm/min that a press ended at
+// 5.5 kN, 1 s into its loading: the measurements of a real start, one every 50 ms through
+// the exchange, with the display tick beside them: the approach, the contact, a stall of
+// the force for 1.2 s while the platen beds in, then the rise to the maximum and the fall.
+TEST(Gost12801End, AStallAtTheStartOfAHotLoadingEndsNothing) {
+    Desk d;
+    Station& s = d.s();
+    ASSERT_TRUE(performAction(s, "mnZ1"));  // the thresholds of the 250 kN, 100 mm zone
+    chooseKind(s, 'c');
+    s.panel.cb12801SampleSize.itemIndex = 2;
+    ASSERT_TRUE(performAction(s, "btG12801new"));
+    ASSERT_EQ(s.state.gost12801.sampleTemperature, 50);
+    ASSERT_TRUE(performAction(s, "btPlay"));
+
+    // Force codes (250 kN = 26214) and displacement codes (100 mm = 65535) over time.
+    const auto forceAt = [](std::int32_t ms) -> std::int32_t {
+        if (ms < 2000) return 3;                                  // approach
+        if (ms < 3000) return 64 + (ms - 2000) * 510 / 1000;      // contact: up to 574 (5.47 kN)
+        if (ms < 4200) return 574;                                // the stall
+        if (ms < 8200) return 574 + (ms - 4200) * 6426 / 4000;    // the rise to 7000 (66.8 kN)
+        return 7000 - (ms - 8200) * 700 / 1000;                   // the fall after the maximum
+    };
+    bool recordedEarly = false;
+    for (std::int32_t ms = 50; ms <= 14000 && s.state.procedure.specimenIndex == 0; ms += 50) {
+        d.platform.advanceTo(static_cast<std::uint64_t>(ms));
+        Measurement m{};
+        writeI16(m, meas::kForce, forceAt(ms));
+        writeI16(m, meas::kDisplacement, ms * 546 / 1000);  // 50 mm/min
+        m[meas::kStatus1] = kStatusRunning;
+        Reply reply;
+        reply.code = kPoll;
+        reply.payload = m;
+        processReply(s, reply);
+        if (ms % 100 == 0) displayTick(s);
+        if (ms < 8200 && s.state.procedure.specimenIndex != 0) recordedEarly = true;
+    }
+    EXPECT_FALSE(recordedEarly) << "ended at " << s.panel.stFmax1.text << " kN";
+    ASSERT_EQ(s.state.procedure.specimenIndex, 1);
+    const auto fmax = readShownNumber(s.panel.stFmax1.text);
+    ASSERT_TRUE(fmax);
+    EXPECT_NEAR(*fmax, 7000 * 250.0 / 26214, 1.0);  // the mean of five measurements at the top
 }
 
 TEST(Gost12801End, NothingEndsInTheFirstSecondOrWithoutAnArmedSeries) {
@@ -576,15 +654,13 @@ TEST(Gost12801Calculate, ShownNumbersReadWithAPointOnly) {
 // ---- Whole series in training mode ----
 
 struct SeriesRun {
+    std::int16_t forceScale;  // kN
     char letter;
     int size;
-    std::int16_t fullScale;  // kN; the model's specimen fails near 7.6 % of it
-    // mm; the model's specimen fails after 250 … 280 displacement codes of travel, about
-    // 0.4 mm on 100 mm: the shear tests' 50 mm/min need a long stroke for the failure to
-    // come after the first test second, when the end rules begin to look.
-    std::int16_t lenScale;
-    double minResult;        // a plausible per-specimen result
-    double maxResult;
+    const char* speed;        // mm/min
+    const char* temperature;  // °C
+    const char* span;         // bending only
+    double expected;          // the typical per-specimen result the model's specimen gives
 };
 
 // Runs one specimen: Start, the end of the specimen, and the press back at its start.
@@ -599,38 +675,58 @@ void runSpecimen(TrainingStation& ts, int index) {
     ts.runFor(300);
 }
 
-TEST(Gost12801Training, AWholeSeriesOfEachKindFromAcceptToTheJournal) {
+// Every kind at every speed and temperature it offers, on the default press (250 kN,
+// 100 mm): the model's specimen reaches its maximum and the end rule of the kind ends it,
+// three times, and the set is calculated and written.
+TEST(Gost12801Training, EveryKindSpeedAndTemperatureRunsToTheJournal) {
     const SeriesRun cases[] = {
-        {'s', 0, 250, 100, 5, 15},     // about 19 kN on 20 cm²
-        {'r', 2, 250, 100, 1, 3},      // splitting the 101 mm cylinder
-        {'i', 0, 50, 100, 5, 15},      // about 3.8 kN on the small prism
-        {'c', 1, 250, 1000, 10, 80},   // work in J: about 19 kN at about 4 mm
-        {'m', 2, 250, 1000, 10, 80},
+        // 9 MPa and 3.5 MPa on 40 cm², 1.2 MPa on 80 cm² (9.6 kN: a smaller specimen would
+        // stay below the 2 % of the 250 kN scale from which the end rules look).
+        {250, 's', 1, "3", "0", nullptr, 9.0},
+        {250, 's', 1, "3", "+20", nullptr, 3.5},
+        {250, 's', 2, "3", "+50", nullptr, 1.2},
+        {250, 'r', 2, "3", "0", nullptr, 3.5},
+        {250, 'r', 2, "50", "0", nullptr, 3.5},
+        // 6 MPa in bending: 13.3 kN on the large prism; 2.6 kN on the small one, on a 25 kN
+        // scale.
+        {250, 'i', 1, "3", "+20", "300", 6.0},
+        {25, 'i', 0, "3", "+20", "100", 6.0},
+        // Work in J: 2.5 MPa on 80 cm² at 3.5 mm, and 1.3 MPa on 80 cm² at 3 mm.
+        {250, 'c', 2, "50", "+50", nullptr, 0.5 * 20.0 * 3.5},
+        {250, 'm', 2, "50", "+50", nullptr, 0.5 * 10.4 * 3.0},
     };
     for (const SeriesRun& c : cases) {
-        SCOPED_TRACE(std::string(1, c.letter));
-        auto ts = trainingPress(c.fullScale);
+        SCOPED_TRACE(std::string(1, c.letter) + " at " + c.speed + " mm/min, " + c.temperature + " °C");
+        auto ts = trainingPress(c.forceScale);
         Station& s = ts->station;
-        s.settings.lenScale = c.lenScale;
         ASSERT_TRUE(performAction(s, "mnZ1"));
         ts->platform.setJournalPresent(Journal::Gost12801, true);
         ts->platform.openJournal(Journal::Gost12801);
         ASSERT_TRUE(selectModeTab(s, ModeTab::Gost12801));
-        ASSERT_EQ(s.state.run.testProgram, TestProgram::Gost12801);
-        acceptKind(s, c.letter, c.size);
+        chooseKind(s, c.letter);
+        s.panel.cb12801SampleSize.itemIndex = c.size;
+        chooseItem(s.panel.cbSpeed12801, c.speed);
+        chooseItem(s.panel.cbSampleT, c.temperature);
+        if (c.span != nullptr) s.panel.edPointLen.text = c.span;
+        ASSERT_TRUE(performAction(s, "btG12801new"));
+        ASSERT_TRUE(s.state.run.testRunning);
+        std::int32_t highestForce = 0;
         for (int i = 1; i <= 3; ++i) {
             runSpecimen(*ts, i);
             if (HasFatalFailure()) return;
+            highestForce = std::max<std::int32_t>(highestForce, s.model.state().specimenPeak);
         }
+        EXPECT_LT(highestForce, 26214) << "the model stays within the full scale";
         const Panel& p = s.panel;
         for (const Control* a : {&p.stA1, &p.stA2, &p.stA3}) {
             const auto value = readShownNumber(a->text);
             ASSERT_TRUE(value) << a->text;
-            EXPECT_GE(*value, c.minResult);
-            EXPECT_LE(*value, c.maxResult);
+            EXPECT_NEAR(*value, c.expected, 0.2 * c.expected);
         }
         for (const Control* t : {&p.stTime1, &p.stTime2, &p.stTime3}) EXPECT_NE(t->text, "0");
         EXPECT_FALSE(s.state.run.testRunning);
+        EXPECT_TRUE(p.lbDriveHint.visible);
+        EXPECT_EQ(p.lbDriveHint.text, kGost12801Complete);
         ASSERT_TRUE(p.btCalc12801.enabled);
         ASSERT_TRUE(performAction(s, "btCalc12801"));
         ASSERT_TRUE(p.btSave12801.enabled);

@@ -172,3 +172,19 @@ TEST(TrainingMode, SwitchingInAndOut) {
     EXPECT_EQ(station.lastRequest.size, requests);
     EXPECT_EQ(station.lastRequest.subCommand(), kRegulatorRead);
 }
+
+// "Сброс" stays within reach during a loading (only the tabs' contents are locked), so it
+// must not leave a loading press unwatched: it sends the press home first, as the GOST
+// tabs' "Сброс" does.
+TEST(TrainingRun, ResetDuringAFreeLoadingReturnsThePressFirst) {
+    auto ts = station::test_support::startHandLoading("btLoopF", 3);
+    Station& s = ts->station;
+    ts->runFor(4000);
+    ASSERT_TRUE(s.panel.btPlay.down);
+    ASSERT_EQ(s.model.state().cwMode, kModeStart);
+    ASSERT_TRUE(performAction(s, "btFREEclear"));
+    EXPECT_TRUE(s.panel.btBack.down);
+    EXPECT_FALSE(s.panel.btPlay.down);
+    EXPECT_FALSE(s.state.run.testRunning);
+    EXPECT_TRUE(ts->runUntil([&] { return s.model.state().cwMode == kModeReturn; }, 1000)) << "the return reaches the press";
+}

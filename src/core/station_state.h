@@ -24,6 +24,9 @@ struct RunState {
     bool testComplete = false;
     bool specimenBroken = false;
     bool breakReported = false;
+    // A GOST series whose loading was interrupted by Return or the emergency: what it has
+    // recorded stays, and Start loads the interrupted specimen again once the press is home.
+    bool seriesInterrupted = false;
     std::int32_t testSeconds = 0;
 };
 
@@ -161,6 +164,9 @@ struct Gost12801State {
     double sampleB = 0;         // mm
     double supportSpan = 100;   // mm, bending only
     std::int16_t sampleTemperature = 0;  // °C
+    // Test time (ms) since which the force of a hot specimen has grown no faster than its end
+    // rate, without a break; -1 while it grows.
+    std::int32_t flatSinceMs = -1;
     std::array<double, 4> strength12801{};  // MPa
     std::array<double, 4> strain12801{};
     std::array<double, 4> modulus12801{};   // MPa

@@ -36,6 +36,10 @@ void trainingTick(Station& station) {
     if (!link.trainingMode) {
         return;
     }
+    // The procedure's specimen is loaded only while a GOST series is armed.
+    const RunState& run = station.state.run;
+    station.model.procedureRunning(run.testRunning && (run.testProgram == TestProgram::Gost10180 ||
+                                                       run.testProgram == TestProgram::Gost12801));
     ++link.trainingTick;
     if (link.trainingTick == 5) {
         const RequestFrame& request = composeRequest(station);

@@ -207,6 +207,7 @@ void TrainingModel::step(std::int32_t testSeconds) {
             s.target += s.ramp;
         }
     } else if (s.returning) {
+        s.specimenPeak = 0;  // the next loading meets a new specimen
         s.feedback = 0.0F;
         s.target = 0.0F;
         s.ramp = 0.0F;
@@ -281,6 +282,17 @@ void TrainingModel::plantStep(std::int32_t testSeconds) {
     }
 
     const std::int32_t travel = s.modelTravel;
+    if (procedureRunning_) {
+        if (travel <= 7) {
+            s.modelForce = static_cast<std::int16_t>(random_.next0to7());
+        } else {
+            if (s.specimenPeak == 0) drawSpecimen();
+            s.modelForce = static_cast<std::int16_t>(specimenForce(travel));
+        }
+        s.forceOut = s.modelForce;
+        s.positionOut = s.modelPosition;
+        return;
+    }
     if (travel < 5) {
         s.stiffness = 3.0F;
     } else if (travel <= 6) {
@@ -308,6 +320,51 @@ void TrainingModel::plantStep(std::int32_t testSeconds) {
 
     s.forceOut = s.modelForce;
     s.positionOut = s.modelPosition;
+}
+
+// The specimen of this loading, drawn when the platen reaches it: in force feedback its
+// peak is the rate of the drive command times the break time; in displacement feedback the
+// peak the procedure expects. Each loading varies by -12 % … +9 %.
+void TrainingModel::drawSpecimen() {
+    TrainingModelState& s = state_;
+    const double variation = 0.88 + 0.03 * random_.next0to7();
+    double nominal = 0;
+    double peakTravel = 0;
+    if (s.cwLoop == kLoopForce) {
+        nominal = std::max<double>(s.cwSpeed, 1.0) * (specimen_.breakMs * 0.001);
+    } else {
+        nominal = specimen_.peakForceCodes;
+        peakTravel = std::max(specimen_.peakTravelCodes * variation, 40.0);
+    }
+    // The spread stays within the limits: the nominal peak is kept below them first.
+    nominal = std::clamp(nominal, kLowestPeakCodes / 0.88, kHighestPeakCodes / 1.09);
+    const double peak = nominal * variation;
+    if (s.cwLoop == kLoopForce) {
+        // A stiff specimen: the force rises about ten codes per code of travel at first,
+        // which the force regulator follows steadily.
+        peakTravel = peak / 5.0;
+    }
+    s.specimenPeak = static_cast<std::int32_t>(peak);
+    s.specimenPeakTravel = static_cast<std::int32_t>(peakTravel);
+}
+
+// The force at this travel beyond contact: a parabola up to the peak, whose slope falls
+// to nothing there, then a parabola down over the fall travel, to a twentieth of the peak
+// that the broken specimen still carries.
+std::int32_t TrainingModel::specimenForce(std::int32_t travel) const {
+    const TrainingModelState& s = state_;
+    const double peak = s.specimenPeak;
+    const double peakTravel = std::max(s.specimenPeakTravel, 1);
+    double force = 0;
+    if (travel <= peakTravel) {
+        const double rest = 1.0 - travel / peakTravel;
+        force = peak * (1.0 - rest * rest);
+    } else {
+        const double fallTravel = std::max(specimen_.fallFraction * peakTravel, 10.0);
+        const double past = (travel - peakTravel) / fallTravel;
+        force = std::max(peak * (1.0 - past * past), 0.05 * peak);
+    }
+    return static_cast<std::int32_t>(force);
 }
 
 }  // namespace station

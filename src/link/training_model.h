@@ -18,6 +18,24 @@
 
 namespace station {
 
+// What an accepted test procedure expects of the model's specimen. Without a procedure
+// running (hand control, free loading) the model keeps its own spring that fails near 2000
+// force codes; with one, each loading meets a specimen of the strength the procedure
+// expects, so that a whole series can be practised: the force rises to a peak and then
+// falls (quickly for a brittle specimen, slowly for a plastic one). Each loading varies the
+// peak by a few per cent, drawn from the model's own generator, so a series has a spread.
+struct TrainingSpecimen {
+    // Loaded in force feedback: the specimen breaks this long after contact at the rate the
+    // drive command sets (the peak force is the rate times this time).
+    std::int32_t breakMs = 45000;
+    // Loaded in displacement feedback: the peak force and the travel at which it comes.
+    std::int32_t peakForceCodes = 8000;
+    std::int32_t peakTravelCodes = 1300;
+    // The travel after the peak over which the force falls to nothing, as a fraction of the
+    // travel to the peak: short for a brittle specimen, long for a plastic one.
+    double fallFraction = 0.3;
+};
+
 // Every item of the model, all 0 when the program starts. The state persists from one
 // period of training mode to the next; entering training mode resets only part of it.
 struct TrainingModelState {
@@ -79,6 +97,11 @@ struct TrainingModelState {
     // Status bytes 8 and 9 of the Measurement.
     std::uint8_t status1 = 0;
     std::uint8_t status2 = 0;
+
+    // The procedure's specimen of this loading: its peak force and the travel of the peak,
+    // drawn when the platen first reaches it; 0 until then and after a return.
+    std::int32_t specimenPeak = 0;
+    std::int32_t specimenPeakTravel = 0;
 };
 
 class TrainingModel {
@@ -111,6 +134,20 @@ public:
     // One 10 ms step of the controller and the press.
     void step(std::int32_t testSeconds);
 
+    // The specimen an accepted procedure expects; it is loaded only while the procedure
+    // runs (see procedureRunning).
+    void expectSpecimen(const TrainingSpecimen& specimen) { specimen_ = specimen; }
+    const TrainingSpecimen& expectedSpecimen() const { return specimen_; }
+    // Whether a test procedure runs now: set by the training tick before each step.
+    void procedureRunning(bool running) { procedureRunning_ = running; }
+
+    // The highest peak the procedure's specimen may take: 90 % of the full scale, so that
+    // the model never drives the press past it; and the lowest: 3 %, so that every end rule
+    // of the procedures (which looks from 2 % on) can see the peak even where a specimen is
+    // too weak for the scale.
+    static constexpr std::int32_t kHighestPeakCodes = 23593;
+    static constexpr std::int32_t kLowestPeakCodes = 786;
+
     const ModelReply& reply() const { return reply_; }
     const TrainingModelState& state() const { return state_; }
 
@@ -118,8 +155,12 @@ private:
     void fillMeasurementReply();
     void measureRate();
     void plantStep(std::int32_t testSeconds);
+    void drawSpecimen();
+    std::int32_t specimenForce(std::int32_t travel) const;
 
     TrainingModelState state_{};
+    TrainingSpecimen specimen_{};
+    bool procedureRunning_ = false;
     ModelReply reply_{};
     PseudoRandom random_{};
 };

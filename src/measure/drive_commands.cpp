@@ -13,6 +13,7 @@
 #include "measure/chart_commands.h"
 #include "measure/measurement_pipeline.h"
 #include "measure/mode_tabs.h"
+#include "measure/run_lock.h"
 
 namespace station {
 
@@ -52,6 +53,29 @@ bool resumesAfterStop(const Station& station) {
            st.display.stopLatch;
 }
 
+bool gostSeries(const RunState& run) {
+    return run.testProgram == TestProgram::Gost10180 || run.testProgram == TestProgram::Gost12801;
+}
+
+// Start of an interrupted series: once the press is home the series is armed again and
+// the interrupted specimen is loaded anew; before that Start is refused and the line says
+// what it waits for.
+bool resumeInterruptedSeries(Station& station) {
+    RunState& run = station.state.run;
+    if (!run.seriesInterrupted) {
+        return true;
+    }
+    if (!pressAtInitialPosition(station.state)) {
+        const std::string text = "Старт: дождитесь, пока пресс вернётся в исходное; затем «Старт» — образец №" +
+                                 std::to_string(nextSpecimenNumber(station.state));
+        refuseStart(station.panel, text.c_str());
+        return false;
+    }
+    run.seriesInterrupted = false;
+    run.testRunning = true;
+    return true;
+}
+
 // The programme's own checks of Start; false when Start is refused or a field could not
 // be read.
 bool startAllowedByProgramme(Station& station) {
@@ -59,8 +83,11 @@ bool startAllowedByProgramme(Station& station) {
     Panel& p = station.panel;
     switch (st.run.testProgram) {
         case TestProgram::Gost10180:
-            if (st.run.testRunning && st.gost10180.specimenIndex == st.gost10180.specimenCount) {
-                refuseStart(p, "Серия испытана полностью: примите новую серию");
+            if (!resumeInterruptedSeries(station)) {
+                return false;
+            }
+            if (st.gost10180.specimenCount > 0 && st.gost10180.specimenIndex >= st.gost10180.specimenCount) {
+                refuseStart(p, kGost10180Complete);
                 return false;
             }
             if (!st.run.testRunning) {
@@ -70,8 +97,11 @@ bool startAllowedByProgramme(Station& station) {
             takeHomePosition(st);
             return true;
         case TestProgram::Gost12801:
-            if (st.run.testRunning && st.procedure.specimenIndex == 3) {
-                refuseStart(p, "Три образца испытаны: примите новую серию");
+            if (!resumeInterruptedSeries(station)) {
+                return false;
+            }
+            if (st.procedure.specimenIndex >= 3 && !p.btG12801new.enabled) {
+                refuseStart(p, kGost12801Complete);
                 return false;
             }
             if (!st.run.testRunning) {
@@ -250,7 +280,7 @@ void selectZone(Station& station, int zone) {
     const Settings& s = station.settings;
     // An armed GOST 10180 series keeps its zone: its loading speed and the forces it has
     // recorded belong to this zone's full scale.
-    if (st.run.testProgram == TestProgram::Gost10180 && st.run.testRunning) {
+    if (st.run.testProgram == TestProgram::Gost10180 && (st.run.testRunning || st.run.seriesInterrupted)) {
         p.mnZ1.down = st.zone.loadZone == 1;
         p.mnZ2.down = st.zone.loadZone == 2;
         return;
@@ -273,6 +303,21 @@ void selectZone(Station& station, int zone) {
 }
 
 }  // namespace
+
+void interruptSeries(Station& station) {
+    RunState& run = station.state.run;
+    if (gostSeries(run) && run.testRunning) {
+        run.seriesInterrupted = true;
+    }
+    run.testRunning = false;
+}
+
+int nextSpecimenNumber(const StationState& st) {
+    if (st.run.testProgram == TestProgram::Gost12801) {
+        return st.procedure.specimenIndex + 1;
+    }
+    return st.gost10180.specimenIndex + 1;
+}
 
 void btPlayClick(Station& station) {
     StationState& st = station.state;
@@ -361,7 +406,7 @@ void btBackClick(Station& station) {
     }
     const bool freeLoading = st.run.testProgram == TestProgram::FreeLoading;
     if (!freeLoading) {
-        st.run.testRunning = false;
+        interruptSeries(station);
     }
     showReturnState(p);
     p.btPlay.visible = true;
@@ -390,13 +435,19 @@ void btEMClick(Station& station) {
     p.btPUMP.down = false;
     showReturnState(p);
     st.link.pendingDriveCommand = true;
-    st.run.testRunning = false;
+    const bool series = gostSeries(st.run) && st.run.testRunning;
+    interruptSeries(station);
     p.mnParam.enabled = true;
-    // The press returns: the thresholds may be set again, and the programme, now disarmed,
-    // must be accepted again before the next Start.
+    // The press returns: the thresholds may be set again. A free-loading programme, now
+    // disarmed, must be accepted again; a GOST series goes on from the interrupted specimen.
     p.edAUTOSTOP.enabled = true;
     p.edAUTOSTOPLen.enabled = true;
-    showDriveHint(p, "АВАРИЯ: пресс возвращается. Для продолжения примите программу заново");
+    if (series) {
+        showDriveHint(p, "АВАРИЯ: пресс возвращается. Серия сохранена: когда пресс в исходном, «Старт» — образец №" +
+                             std::to_string(nextSpecimenNumber(st)) + "; «Сброс» — новая серия");
+    } else {
+        showDriveHint(p, "АВАРИЯ: пресс возвращается. Для продолжения примите программу заново");
+    }
     standHandControlStill(station);
 }
 

@@ -9,6 +9,12 @@
 
 namespace station {
 
+// The line under the drive buttons once a series has all its specimens: what comes next.
+inline constexpr const char* kGost10180Complete =
+    "Серия испытана полностью: «Расчитать», затем «Записать»; новая серия — «Сброс»";
+inline constexpr const char* kGost12801Complete =
+    "Три образца испытаны: «Расчитать», затем «Сохранить»; новая серия — «Сброс»";
+
 void btPlayClick(Station& station);
 void btStopClick(Station& station);
 void btBackClick(Station& station);
@@ -26,6 +32,13 @@ void bt01XClick(Station& station);
 void btFREEhandClick(Station& station);
 void mnZ1Click(Station& station);
 void mnZ2Click(Station& station);
+
+// Return or the emergency during a programme: a free-loading programme is disarmed; a GOST
+// series under way is marked interrupted, keeping what it has recorded.
+void interruptSeries(Station& station);
+
+// The number of the specimen the GOST series on the active tab loads next.
+int nextSpecimenNumber(const StationState& st);
 
 // Run by the display tick ten times a second: the force warning at 90 % of the threshold
 // on the one-second average, then the limits below.

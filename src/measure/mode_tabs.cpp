@@ -155,7 +155,10 @@ void tabFreeHide(Station& station) {
     station.panel.btPrintFile.enabled = false;
 }
 
-bool pcModeChanging(const Station& station) { return !station.state.run.testRunning; }
+bool pcModeChanging(const Station& station) {
+    // An interrupted series stays on its tab until it is finished or cleared.
+    return !station.state.run.testRunning && !station.state.run.seriesInterrupted;
+}
 
 bool selectModeTab(Station& station, ModeTab tab) {
     const Control& chosen = modeTabControl(station.panel, tab);

@@ -332,6 +332,11 @@ void btFREEnewClick(Station& station) {
 void btFREEclearClick(Station& station) {
     StationState& st = station.state;
     Panel& p = station.panel;
+    // Nothing would watch a loading once the programme is disarmed: the press goes home
+    // first.
+    if (p.btPlay.down || st.display.playLatch) {
+        performAction(station, &Panel::btBack);
+    }
     st.run.testRunning = false;
     st.run.recordingEnabled = false;
 

@@ -11,7 +11,9 @@
 #include "core/field_reading.h"
 #include "core/number_text.h"
 #include "link/link_types.h"
+#include "measure/drive_commands.h"
 #include "procedures/gost10180_rules.h"
+#include "procedures/training_specimens.h"
 #include "records/journal_writes.h"
 
 namespace station {
@@ -148,6 +150,7 @@ void recordSpecimen(Station& station, double fmax) {
         p.btGOSTcalculate.enabled = true;
         p.mnDB.enabled = true;
         unlockDriveSettings(p);
+        showDriveHint(p, kGost10180Complete);
     }
     showRecordedRows(station);
 }
@@ -209,6 +212,7 @@ void btGOSTnewClick(Station& station) {
 
     st.run.testRunning = true;
     st.run.recordingEnabled = true;
+    station.model.expectSpecimen(gost10180TrainingSpecimen());
     p.btGOSTclear.enabled = true;
     p.btGOSTnew.enabled = false;
     p.gbGOSTset.enabled = false;
@@ -229,7 +233,9 @@ void btGOSTclearClick(Station& station) {
     p.btGOSTcalculate.enabled = false;
     st.run.recordingEnabled = false;
     st.run.testRunning = false;
+    st.run.seriesInterrupted = false;
     st.run.specimenBroken = false;
+    p.lbDriveHint.visible = false;  // whatever it said belonged to the series cleared
 
     for (std::size_t row = 0; row < kMaxSpecimens; ++row) {
         (p.*kForceFields[row]).text = "0";
@@ -316,11 +322,21 @@ void btGOSTWriteClick(Station& station) {
     writeGost10180Record(station, series);
 }
 
-void brakClick(Station& station) { station.panel.btGOSTWrite.enabled = false; }
+void brakClick(Station& station) {
+    Panel& p = station.panel;
+    p.btGOSTWrite.enabled = false;
+    // The mean shown no longer matches the marks: it is withdrawn until "Расчитать", and
+    // "Расчитать" is offered again once every specimen is recorded.
+    station.state.gost10180.seriesStrength = 0;
+    p.stRezRaver.text = "0";
+    const Gost10180State& g = station.state.gost10180;
+    p.btGOSTcalculate.enabled = g.specimenCount > 0 && g.specimenIndex >= g.specimenCount;
+}
 
 void gost10180Step(Station& station) {
     StationState& st = station.state;
     Panel& p = station.panel;
+    const Gost10180State& g = st.gost10180;
     if (!st.run.testRunning || st.run.testSeconds < kStepFromSeconds) {
         return;
     }
@@ -336,6 +352,10 @@ void gost10180Step(Station& station) {
     st.measure.deformationZeroSet = false;
     if (st.run.testSeconds >= kShortestLoadingSeconds) {
         recordSpecimen(station, fmax);
+    } else {
+        showDriveHint(p, "нагружение " + std::to_string(st.run.testSeconds) + " с — короче " +
+                             std::to_string(kShortestLoadingSeconds) + " с, образец не засчитан; повторите образец №" +
+                             std::to_string(g.specimenIndex + 1));
     }
     st.run.testSeconds = 0;
     // Home, by the buttons' states alone: Return's own action would disarm the series.

@@ -8,6 +8,7 @@
 
 #include "core/number_text.h"
 #include "link/link_types.h"
+#include "measure/drive_commands.h"
 #include "procedures/gost12801_setup.h"
 
 namespace station {
@@ -21,6 +22,10 @@ constexpr std::int32_t kLoadedCodes = 512;
 constexpr double kRisingRate = 0.5;
 constexpr double kHotEndRate = 0.1;
 constexpr std::int16_t kHotTemperature = 50;
+// A hot specimen has reached its maximum once its force has grown no faster than the end
+// rate for this long: a platen that beds in stalls the force for a moment at the start of a
+// loading, and such a stall must not end the specimen.
+constexpr std::int32_t kHotEndHoldMs = 2000;
 // The fall from the maximum that ends a specimen at 0 °C and +20 °C, kN.
 constexpr double kEndDrop = 0.3;
 // Above this full scale, kN, the maximal force is shown with two decimals.
@@ -58,11 +63,19 @@ double specimenResult(const Gost12801State& g, double forceKn, double deformatio
     }
 }
 
-bool specimenEnded(const StationState& st, std::int32_t forceNow) {
+bool specimenEnded(StationState& st, std::int32_t forceNow) {
     const bool broke = st.run.breakReported;
     const double rate = st.measure.forceRate;
-    if (st.gost12801.sampleTemperature == kHotTemperature) {
-        return rate <= kHotEndRate || broke;
+    Gost12801State& g = st.gost12801;
+    if (g.sampleTemperature == kHotTemperature) {
+        if (broke) return true;
+        if (rate > kHotEndRate) {
+            g.flatSinceMs = -1;
+            return false;
+        }
+        const std::int32_t now = st.measure.testTimeMs;
+        if (g.flatSinceMs < 0 || g.flatSinceMs > now) g.flatSinceMs = now;
+        return now - g.flatSinceMs >= kHotEndHoldMs;
     }
     const double drop = (st.measure.forceMaxCode - forceNow) * st.zone.forceScale;
     return drop >= kEndDrop || broke;
@@ -92,6 +105,7 @@ void recordSpecimen(Station& station) {
         st.run.testRunning = false;
         st.run.testComplete = true;
         p.btCalc12801.enabled = true;
+        showDriveHint(p, kGost12801Complete);
     }
 }
 
@@ -160,13 +174,17 @@ std::optional<double> readShownNumber(std::string_view text) {
 
 void gost12801Step(Station& station) {
     StationState& st = station.state;
-    if (!st.run.testRunning || st.run.testSeconds < 1) return;
     const bool broke = st.run.breakReported;
-    if (st.measure.forceMaxCode < kLoadedCodes && !broke) return;
-    if (st.measure.forceRate > kRisingRate && !broke) return;
+    const bool watched = st.run.testRunning && st.run.testSeconds >= 1 &&
+                         (broke || (st.measure.forceMaxCode >= kLoadedCodes && st.measure.forceRate <= kRisingRate));
+    if (!watched) {
+        st.gost12801.flatSinceMs = -1;  // still rising, or no loading: nothing has been flat
+        return;
+    }
     const std::int32_t forceNow = readI16(st.measure.measurement, meas::kForce);
     // The step's own decision: a specimenBroken left by the last specimen ends nothing.
     if (!specimenEnded(st, forceNow)) return;
+    st.gost12801.flatSinceMs = -1;
     st.run.specimenBroken = true;
     recordSpecimen(station);
     returnAfterSpecimen(station);

@@ -8,6 +8,7 @@
 #include "core/field_reading.h"
 #include "core/number_text.h"
 #include "measure/chart_commands.h"
+#include "procedures/training_specimens.h"
 
 namespace station {
 
@@ -158,6 +159,7 @@ void take(Station& station, const SetUp& setUp) {
     st.procedure.specimenIndex = 0;
     st.procedure.specimenArea = g.sampleS * 100;
     g.sampleTemperature = setUp.temperature;
+    station.model.expectSpecimen(gost12801TrainingSpecimen(g, st.zone));
 
     chartAcceptClear(station);
     p.st12801Rez.text.clear();
@@ -244,9 +246,11 @@ void btG12801clearClick(Station& station) {
         performAction(station, &Panel::btBack);
     }
     st.run.testRunning = false;
+    st.run.seriesInterrupted = false;
     st.run.recordingEnabled = false;
     st.run.testComplete = false;
     st.run.specimenBroken = false;
+    p.lbDriveHint.visible = false;  // whatever it said belonged to the series cleared
 
     p.btSaveToFile.enabled = false;
     p.gbG12801set.enabled = true;
