@@ -327,7 +327,7 @@ void TrainingModel::plantStep(std::int32_t testSeconds) {
 // peak the procedure expects. Each loading varies by -12 % … +9 %.
 void TrainingModel::drawSpecimen() {
     TrainingModelState& s = state_;
-    const double variation = 0.88 + 0.03 * random_.next0to7();
+    const double variation = 0.88 + 0.21 * static_cast<double>(random_.next() % 1000U) / 999.0;
     double nominal = 0;
     double peakTravel = 0;
     if (s.cwLoop == kLoopForce) {

@@ -6,14 +6,18 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
 
 #include "core/number_text.h"
+#include "poppler.h"
 #include "window_test.h"
 
 namespace {
@@ -84,6 +88,79 @@ TEST_F(Gost10180WindowTest, SetUpAcceptedAndOneSpecimenShownInItsRow) {
     widget<QCheckBox>("brak1")->click();
     EXPECT_TRUE(panel().brak1.down);
     EXPECT_TRUE(widget<QCheckBox>("brak1")->isChecked());
+}
+
+// The commonest series as an operator runs it in training mode: three 100 mm cubes of heavy
+// concrete in compression, each loaded to destruction by the model after a realistic time,
+// then calculated and written into the journal.
+TEST_F(Gost10180WindowTest, ThreeCubesFromAcceptToTheJournal) {
+    widget<QAction>("mnModelMode")->trigger();
+    widget<QTabWidget>("pcMode")->setCurrentWidget(widget<QWidget>("tabGost"));
+    choose("cbGOSTtest", QStringLiteral("Сжатие"));
+    choose("cbGOSTshape", QStringLiteral("Куб"));
+    choose("cbGOSTsize", QStringLiteral("100"));
+    choose("cbGOSTbeton", QStringLiteral("Тяжелый"));
+    choose("cbGOSTnum", QStringLiteral("3"));
+    widget<QAbstractButton>("btGOSTnew")->click();
+    form->onDisplayTick();
+    EXPECT_EQ(widget<QLabel>("stSetSpeed")->text(), QStringLiteral("6.00"));
+
+    const auto& series = form->station().state.gost10180;
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k + 1);
+        widget<QAbstractButton>("btPlay")->click();
+        ASSERT_TRUE(panel().btPlay.down);
+        runSeconds(10, [] { return false; });
+        if (k == 0) {
+            // During the loading the tabs are locked, but "Сброс" stays within reach.
+            auto* tabs = widget<QTabWidget>("pcMode");
+            EXPECT_FALSE(tabs->tabBar()->isEnabled());
+            EXPECT_FALSE(widget<QComboBox>("cbGOSTsize")->isEnabled());
+            EXPECT_TRUE(widget<QAbstractButton>("btGOSTclear")->isEnabled());
+            EXPECT_TRUE(widget<QAbstractButton>("btGOSTclear")->isVisibleTo(form.get()));
+        }
+        int seconds = 0;
+        runSeconds(120, [&] {
+            seconds = std::max(seconds, form->station().state.run.testSeconds);
+            return series.specimenIndex == k + 1;
+        });
+        ASSERT_EQ(series.specimenIndex, k + 1);
+        EXPECT_GE(seconds, 25) << "a realistic loading time";
+        // Home again before the next Start.
+        runSeconds(60, [&] { return panel().stZeroState.colour == station::Colour::Lime; });
+        ASSERT_EQ(panel().stZeroState.colour, station::Colour::Lime);
+    }
+    form->onDisplayTick();
+    auto* hint = widget<QLabel>("lbDriveHint");
+    EXPECT_TRUE(hint->isVisibleTo(form.get()));
+    EXPECT_TRUE(hint->text().contains(QStringLiteral("«Расчитать», затем «Записать»")));
+
+    widget<QAbstractButton>("btGOSTcalculate")->click();
+    form->onDisplayTick();
+    EXPECT_GT(series.seriesStrength, 15.0);
+    EXPECT_EQ(widget<QLabel>("stRezRaver")->text(),
+              QString::fromStdString(station::formatNumber("%8.3f", series.seriesStrength)));
+    auto* write = widget<QAbstractButton>("btGOSTWrite");
+    ASSERT_TRUE(write->isEnabled());
+    write->click();
+    form->onDisplayTick();
+    EXPECT_FALSE(write->isEnabled()) << "written once";
+
+    // The protocol of the record, as PDF, read back: the three forces and the mean, to the
+    // tenth the protocol prints.
+    const QString pdf = folder.filePath(QStringLiteral("protocol10180.pdf"));
+    form->platform().setProtocolPdfForTests(pdf);
+    auto* protocol = widget<QAbstractButton>("btGOSTprotocol");
+    ASSERT_TRUE(protocol->isEnabled());
+    protocol->click();
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    const QString text = test_support::pdfLayoutText(pdf);
+    for (int k = 0; k < 3; ++k) {
+        const QString force = QString::fromStdString(station::formatNumber("%.1f", series.specimenFmax[k]));
+        EXPECT_TRUE(text.contains(force)) << force.toStdString() << "\n" << text.toStdString();
+    }
+    const QString mean = QStringLiteral("Rср. = ") + QString::fromStdString(station::formatNumber("%.1f", series.seriesStrength));
+    EXPECT_TRUE(text.contains(mean)) << mean.toStdString() << "\n" << text.toStdString();
 }
 
 }  // namespace
