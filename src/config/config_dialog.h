@@ -4,7 +4,9 @@
 // linearizer dialog. Opening it loads the settings file afresh; its save button checks every
 // field first and stores nothing unless all of them pass, then saves the file and closes.
 #include <array>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/dialog_model.h"
 #include "core/station.h"
@@ -34,8 +36,10 @@ inline constexpr int kMaxScale = 5000;
 class ConfigurationDialog : public DialogModel {
 public:
     // Opening: loads the settings file (values changed in memory and never saved are
-    // dropped) and fills the fields.
-    explicit ConfigurationDialog(Station& station);
+    // dropped) and fills the fields. The port list offers COM1, COM2, COM3 and then the
+    // system's serial devices given (link/port_selection.h), a device COM1…COM3 already
+    // stands for left out.
+    ConfigurationDialog(Station& station, const std::vector<std::string>& systemPorts = {});
 
     ConfigPanel panel;
 
