@@ -105,10 +105,13 @@ void russianFileList(QFileDialog& dialog) {
                                                  : QStringLiteral("Открыть"));
     dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Отмена"));
     // The columns as wide as their Russian texts ("13.12.2026 14:25" is wider than the
-    // toolkit's own short date).
+    // toolkit's own short date), the names in the rest, so the date is never cut.
     if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(Name, QHeaderView::Stretch);
         for (const int column : {Size, Type, Modified}) {
-            list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
         }
     }
 }
