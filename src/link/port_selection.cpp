@@ -12,6 +12,7 @@ bool isNumberedComName(const std::string& name) { return name == "COM1" || name 
 
 bool startsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
 
+#ifndef _WIN32
 // A ttyS line the kernel knows no UART for (type 0) is a placeholder, not a port.
 bool hasUart(const std::filesystem::path& ttyClass, const std::string& name) {
     std::ifstream type(ttyClass / name / "type");
@@ -19,6 +20,7 @@ bool hasUart(const std::filesystem::path& ttyClass, const std::string& name) {
     if (!(type >> value)) return true;  // no word from the kernel: offered all the same
     return value != 0;
 }
+#endif
 
 std::string portStateText(const std::string& portName, const char* state) { return "Порт " + portName + " - " + state; }
 
