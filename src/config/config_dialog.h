@@ -24,7 +24,7 @@ struct ConfigPanel {
 #undef STATION_CONFIG_MEMBER
 };
 
-// The ports the link can use, in the order the port list shows them.
+// The link ports every machine has, first in the port list (the system's own devices follow).
 inline constexpr std::array<std::string_view, 3> kLinkPortNames = {"COM1", "COM2", "COM3"};
 // The baud-rate list: shown, never changed, never read.
 inline constexpr std::array<std::string_view, 4> kBaudRates = {"57600", "38400", "19200", "115200"};
