@@ -1,5 +1,6 @@
 #include "config_form.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -10,6 +11,13 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <span>
+#include <string>
+#include <vector>
+#ifdef Q_OS_WIN
+#include <QSerialPortInfo>
+#else
+#include "link/port_selection.h"
+#endif
 
 namespace app {
 
@@ -35,10 +43,21 @@ QComboBox* combo(const char* name, std::span<const std::string_view> items, QWid
     return box;
 }
 
+// The serial devices the system has besides COM1…COM3.
+std::vector<std::string> systemPorts() {
+#ifdef Q_OS_WIN
+    std::vector<std::string> ports;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) ports.push_back(info.portName().toStdString());
+    return ports;
+#else
+    return station::systemSerialPorts();
+#endif
+}
+
 }  // namespace
 
 TConfigForm::TConfigForm(station::Station& station, QWidget* parent)
-    : DialogForm(model_, QStringLiteral("btConfigExit"), parent), model_(station) {
+    : DialogForm(model_, QStringLiteral("btConfigExit"), parent), model_(station, systemPorts()) {
     setObjectName(QStringLiteral("ConfigForm"));
     setWindowTitle(QStringLiteral("Tarvik  Конфигурация"));
 
@@ -78,8 +97,14 @@ TConfigForm::TConfigForm(station::Station& station, QWidget* parent)
     auto* link = new QGroupBox(QStringLiteral("Связь с контроллером"), this);
     auto* linkGrid = new QGridLayout(link);
     linkGrid->addWidget(label(QStringLiteral("Порт связи "), link), 0, 0);
-    linkGrid->addWidget(combo("cbLinkPort", station::kLinkPortNames, link),
-                        0, 1);
+    // The list is the model's: COM1…COM3 and the system's devices. A long device path
+    // (/dev/serial/by-id/…) widens the open list, not the dialog.
+    QComboBox* port = combo("cbLinkPort", {}, link);
+    port->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    port->setMinimumContentsLength(16);
+    port->view()->setMinimumWidth(port->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 40);
+    port->view()->setTextElideMode(Qt::ElideMiddle);
+    linkGrid->addWidget(port, 0, 1);
     linkGrid->addWidget(label(QStringLiteral("Скорость обмена "), link), 0, 2);
     linkGrid->addWidget(combo("ComboBox2", station::kBaudRates, link), 0, 3);
     linkGrid->setColumnStretch(4, 1);

@@ -20,11 +20,12 @@ struct ZoneNames {
     const char* box;
     const char* inner;
     const char* fields[3];
+    const char* step;
 };
 
 constexpr ZoneNames kZones[] = {
-    {"GroupBox1", " Зона 1 ", "cbLinEn", "gbLin", {"edE1", "edE2", "edE3"}},
-    {"GroupBox2", " Зона 2 ( малая ) ", "cbLinEn2", "gbLin2", {"ed2E1", "ed2E2", "ed2E3"}},
+    {"GroupBox1", " Зона 1 ", "cbLinEn", "gbLin", {"edE1", "edE2", "edE3"}, "lbStep"},
+    {"GroupBox2", " Зона 2 ( малая ) ", "cbLinEn2", "gbLin2", {"ed2E1", "ed2E2", "ed2E3"}, "lbStep2"},
 };
 
 const char* const kPointLabels[3] = {"Ошибка в точке 10%, Ньютонов", "Ошибка в точке 50%, Ньютонов",
@@ -55,7 +56,7 @@ TLinForm::TLinForm(station::Station& station, QWidget* parent)
         group->setObjectName(QString::fromLatin1(zone.group));
         auto* box = new QCheckBox(QStringLiteral("Разрешить линеаризатор"), group);
         box->setObjectName(QString::fromLatin1(zone.box));
-        auto* inner = new QGroupBox(QStringLiteral(" Параметры лиеаризатора "), group);
+        auto* inner = new QGroupBox(QStringLiteral(" Параметры линеаризатора "), group);
         inner->setObjectName(QString::fromLatin1(zone.inner));
         auto* grid = new QGridLayout(inner);
         grid->setVerticalSpacing(8);
@@ -65,6 +66,11 @@ TLinForm::TLinForm(station::Station& station, QWidget* parent)
             field->setAlignment(Qt::AlignRight);
             grid->addWidget(field, i, 1);
         }
+        // What one step of the channel is, under the fields it explains.
+        QLabel* step = label(QString(), inner);
+        step->setObjectName(QString::fromLatin1(zone.step));
+        step->setWordWrap(true);
+        grid->addWidget(step, 3, 0, 1, 2);
         auto* column = new QVBoxLayout(group);
         column->addWidget(box);
         column->addWidget(inner);

@@ -21,6 +21,7 @@
 #include "event_pump.h"
 #include "lin_form.h"
 #include "regulator_form.h"
+#include "russian_translations.h"
 #include "help_window.h"
 #include "protocol_printer.h"
 #include "station_lock.h"
@@ -166,6 +167,7 @@ void QtPlatform::warningBox(const std::string& text) {
     StationReleased released;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Внимание"), QString::fromStdString(text), QMessageBox::Ok,
                     dialogParent());
+    showWholeTitle(box);
     box.exec();
 }
 
@@ -175,6 +177,7 @@ bool QtPlatform::confirmBox(const std::string& text) {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Подтверждение"), QString::fromStdString(text),
                     QMessageBox::Ok | QMessageBox::Cancel, dialogParent());
     box.setDefaultButton(QMessageBox::Cancel);
+    showWholeTitle(box);
     return box.exec() == QMessageBox::Ok;
 }
 
@@ -186,6 +189,7 @@ bool QtPlatform::questionBox(const std::string& text) {
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
     box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
     box.setDefaultButton(QMessageBox::No);
+    showWholeTitle(box);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -473,6 +477,7 @@ std::optional<std::filesystem::path> runFileDialog(QWidget* parent, const statio
     QFileDialog dialog(parent, QString::fromStdString(r.title),
                        QString::fromStdString(r.initialFolder.string()));
     dialog.setAcceptMode(mode);
+    russianFileList(dialog);
     dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     QString filter = QString::fromStdString(r.filterDescription);
     if (!r.pattern.empty() && !filter.contains(QLatin1Char('('))) {

@@ -1,5 +1,6 @@
 #include "tkvcom.h"
 
+#include <QFileInfo>
 #include <QSerialPort>
 
 #include <chrono>
@@ -7,6 +8,7 @@
 
 #include <poll.h>
 
+#include "link/port_selection.h"
 #include "link/reply_assembler.h"
 #include "realtime_priority.h"
 #include "station_lock.h"
@@ -44,6 +46,24 @@ bool configureLine(QSerialPort& port) {
 bool lineHungUp(const QSerialPort& port) {
     pollfd line{static_cast<int>(port.handle()), 0, 0};
     return ::poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// The status text of a failed open, with the device and the reason the system gave.
+QString openFailureText(const QSerialPort& port, const QString& portName, const QString& device) {
+    const QSerialPort::SerialPortError error = port.error();
+    const QFileInfo file(device);
+#ifdef Q_OS_WIN
+    // A COM port has no file permissions: a refused open means another program holds it.
+    const bool exists = error != QSerialPort::DeviceNotFoundError;
+    const bool permitted = true;
+#else
+    const bool exists = error != QSerialPort::DeviceNotFoundError && file.exists();
+    const bool permitted = file.isReadable() && file.isWritable();
+#endif
+    const station::PortOpenFailure reason =
+        station::classifyPortOpenFailure(exists, permitted, error == QSerialPort::PermissionError);
+    return QString::fromStdString(station::portOpenFailureText(portName.toStdString(), device.toStdString(), reason,
+                                                               port.errorString().toStdString()));
 }
 
 }  // namespace
@@ -140,8 +160,7 @@ void TCOMport::run() {
         bool ok = false;
         QString status;
         if (!port.open(QIODevice::ReadWrite)) {
-            status = QStringLiteral("  Внимание: ошибка при попытке открыть порт связи ") + c.portName +
-                     QStringLiteral("   ");
+            status = openFailureText(port, c.portName, c.device);
         } else if (!configureLine(port)) {
             status = QStringLiteral(" Внимание: ошибка при конфигурировании COM-порта ! ");
         } else {

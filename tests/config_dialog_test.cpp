@@ -22,7 +22,7 @@ namespace {
 
 constexpr const char* kBadForce = "Ошибка: недопустимое значение шкалы нагрузки! ";
 constexpr const char* kBadLength = "Ошибка: недопустимое значение перемещения! ";
-constexpr const char* kBadPort = "Ошибка: порт связи должен быть COM1, COM2 или COM3! ";
+constexpr const char* kBadPort = "Ошибка: порт связи должен быть одним из списка! ";
 
 const std::string kSettingsFile = utf8ToCp1251(
     "[USER]\r\nNAME=Лаборатория бетона\r\nMACHINE=ПГМ-250\r\nSER_NUM=17\r\n"
@@ -64,19 +64,27 @@ TEST_F(ConfigDialogTest, OpeningLoadsTheFileAndFillsTheFields) {
     EXPECT_EQ(dialog.result(), DialogModel::Result::Open);
 }
 
-// Each row: what is typed into one scale field, then Save.
+// Each row: what is typed into one scale field, then Save. Each message names the field by
+// its zone and row, and a refused value the range allowed.
 TEST_F(ConfigDialogTest, TheScaleChecks) {
     struct Field {
         Control ConfigPanel::*field;
         std::int16_t Settings::*value;
         const char* message;
         std::int16_t before;
+        std::string zone;
+        std::string row;
+        std::string unit;
     };
     const Field fields[] = {
-        {&ConfigPanel::edFscale, &Settings::forceScale, kBadForce, 250},
-        {&ConfigPanel::edLscale, &Settings::lenScale, kBadLength, 100},
-        {&ConfigPanel::edFscale2, &Settings::z2ForceScale, kBadForce, 50},
-        {&ConfigPanel::edLscale2, &Settings::z2LenScale, kBadLength, 20},
+        {&ConfigPanel::edFscale, &Settings::forceScale, kBadForce, 250, "Зона 1", "шкала канала измерения нагрузки",
+         "кН"},
+        {&ConfigPanel::edLscale, &Settings::lenScale, kBadLength, 100, "Зона 1", "шкала канала измерения перемещения",
+         "мм"},
+        {&ConfigPanel::edFscale2, &Settings::z2ForceScale, kBadForce, 50, "Зона 2 ( малая )",
+         "шкала канала измерения нагрузки", "кН"},
+        {&ConfigPanel::edLscale2, &Settings::z2LenScale, kBadLength, 20, "Зона 2 ( малая )",
+         "шкала канала измерения перемещения", "мм"},
     };
     struct Case {
         std::string typed;
@@ -115,10 +123,13 @@ TEST_F(ConfigDialogTest, TheScaleChecks) {
             EXPECT_EQ(folder.read(), kSettingsFile) << "nothing saved";
             ASSERT_EQ(warnings.size(), 1u);
             if (c.integer) {
-                EXPECT_EQ(warnings[0], f.message);
+                EXPECT_EQ(warnings[0], f.message + ("\n" + f.zone + ", " + f.row + ": введено " +
+                                                    std::to_string(std::stol(c.typed)) + " " + f.unit +
+                                                    ", допустимо от 10 до 5000 " + f.unit + "."));
                 EXPECT_EQ(field.text, std::to_string(f.before)) << "the value in force is back in the field";
             } else {
-                EXPECT_EQ(warnings[0], "\"" + c.typed + "\" не является целым числом");
+                EXPECT_EQ(warnings[0], "Поле «" + f.zone + ": " + f.row + ", " + f.unit + "»: \"" + c.typed +
+                                           "\" не является целым числом");
                 EXPECT_EQ(field.text, c.typed);
             }
         }
@@ -157,6 +168,34 @@ TEST_F(ConfigDialogTest, APortTheListDoesNotHoldShowsAsCom1AndIsSavedSo) {
     EXPECT_NE(folder.read().find("LINK_PORT=COM1\r\n"), std::string::npos);
 }
 
+#ifndef _WIN32
+// Besides COM1…COM3 the list offers the system's devices (one COM1 already stands for is left
+// out); a device is stored by its path, and stays offered while it is unplugged.
+TEST_F(ConfigDialogTest, ThePortListOffersTheSystemsDevicesAndKeepsAChosenOne) {
+    const std::vector<std::string> system = {"/dev/ttyS0", "/dev/ttyUSB0", "/dev/serial/by-id/usb-FTDI-port0"};
+    {
+        ConfigurationDialog dialog(station, system);
+        EXPECT_EQ(dialog.panel.cbLinkPort.items,
+                  (std::vector<std::string>{"COM1", "COM2", "COM3", "/dev/ttyUSB0", "/dev/serial/by-id/usb-FTDI-port0"}));
+        EXPECT_EQ(dialog.panel.cbLinkPort.text, "COM1");
+        dialog.panel.cbLinkPort.itemIndex = 3;
+        dialog.perform("cbLinkPort");
+        dialog.btConfigSaveClick();
+        EXPECT_EQ(dialog.result(), DialogModel::Result::Ok);
+    }
+    EXPECT_EQ(s.linkPort, "/dev/ttyUSB0");
+    EXPECT_NE(folder.read().find("LINK_PORT=/dev/ttyUSB0\r\n"), std::string::npos) << folder.read();
+    {
+        ConfigurationDialog unplugged(station, {});
+        EXPECT_EQ(unplugged.panel.cbLinkPort.items,
+                  (std::vector<std::string>{"COM1", "COM2", "COM3", "/dev/ttyUSB0"}));
+        EXPECT_EQ(unplugged.panel.cbLinkPort.itemIndex, 3);
+        unplugged.btConfigSaveClick();
+    }
+    EXPECT_EQ(s.linkPort, "/dev/ttyUSB0") << "a save without touching the list keeps the device";
+}
+#endif
+
 TEST_F(ConfigDialogTest, NothingIsStoredUnlessEveryFieldPasses) {
     ConfigurationDialog dialog(station);
     ConfigPanel& p = dialog.panel;
@@ -169,7 +208,9 @@ TEST_F(ConfigDialogTest, NothingIsStoredUnlessEveryFieldPasses) {
     p.cbLinkPort.itemIndex = 1;
     dialog.perform("cbLinkPort");
     dialog.btConfigSaveClick();
-    EXPECT_EQ(platform.warnings(), (std::vector<std::string>{kBadLength, kBadForce}));
+    ASSERT_EQ(platform.warnings().size(), 2u);
+    EXPECT_EQ(platform.warnings()[0].rfind(kBadLength, 0), 0u) << "in the order of the fields";
+    EXPECT_EQ(platform.warnings()[1].rfind(kBadForce, 0), 0u);
     EXPECT_EQ(platform.errorBeeps(), 2);
     EXPECT_EQ(dialog.result(), DialogModel::Result::Open);
     EXPECT_EQ(s.name, "Лаборатория бетона");
@@ -182,7 +223,7 @@ TEST_F(ConfigDialogTest, NothingIsStoredUnlessEveryFieldPasses) {
 
     p.edSerNum.text = "07x";
     dialog.btConfigSaveClick();
-    EXPECT_EQ(platform.warnings().back(), "\"07x\" не является целым числом");
+    EXPECT_EQ(platform.warnings().back(), "Поле «Заводской номер»: \"07x\" не является целым числом");
     EXPECT_EQ(dialog.takeFocusRequest(), "edSerNum");
     EXPECT_EQ(s.name, "Лаборатория бетона");
 
@@ -252,7 +293,7 @@ TEST_F(ConfigDialogTest, KeystrokesAndLengthsOfTheFields) {
     const Case cases[] = {
         {"edFscale", "", U'5', true},        {"edFscale", "", U'0', true},
         {"edFscale", "0", U'0', false},      {"edFscale", "25", U'a', false},
-        {"edFscale", "25", U'\b', false},    {"edLscale2", "1", U'-', false},
+        {"edFscale", "25", U'\b', true},    {"edLscale2", "1", U'-', false},
         {"edUserName", "Лаб", U'ы', true},   {"edSerNum", "", U'A', true},
     };
     for (const Case& c : cases) {

@@ -53,11 +53,13 @@ TEST(ForceErrorUnits, NewtonsAndCodes) {
     const ForceErrorUnits units250(250);
     EXPECT_EQ(units250.fullNewtons(), 250000);
     EXPECT_FLOAT_EQ(units250.newtonsPerCode(), static_cast<float>(250000.0 / 26214.0));
-    // 100 N is stored as 10 codes and shown as 95 N; 5 N is less than a code.
+    // Both ways to the nearest: 100 N is 10.49 codes, stored as 10 and shown as 95 N
+    // (95.37); 4 N is less than half a code, 5 N more.
     EXPECT_EQ(units250.storedCorrection(100), 10);
     EXPECT_EQ(units250.shownError(10), 95);
-    EXPECT_EQ(units250.storedCorrection(5), 0);
-    EXPECT_EQ(units250.storedCorrection(-100), -10) << "truncated toward zero";
+    EXPECT_EQ(units250.storedCorrection(4), 0);
+    EXPECT_EQ(units250.storedCorrection(5), 1);
+    EXPECT_EQ(units250.storedCorrection(-100), -10);
     EXPECT_EQ(units250.shownError(-10), -95);
     EXPECT_EQ(units250.limit10(), 1250);
     EXPECT_EQ(units250.limit50(), 2500);
@@ -73,16 +75,41 @@ TEST(ForceErrorUnits, NewtonsAndCodes) {
     EXPECT_EQ(ForceErrorUnits(501).digitLimit(), 5);
 }
 
+// A typed error comes back as the nearest multiple of the channel's step, which the dialog
+// shows beside the fields; retyping what came back stores the same code again.
+TEST(ForceErrorUnits, TypedErrorsComeBackToTheNearestStep) {
+    struct Case {
+        std::int16_t scale;
+        long typed;
+        long back;
+    };
+    const Case cases[] = {
+        {500, 100, 95},  {500, 200, 191},  {500, 300, 305},  {500, -300, -305},
+        {250, 10, 10},   {250, 20, 19},    {250, 30, 29},    {250, 5000, 4997},
+        {10, 3, 3},      {5000, 100000, 99947},
+    };
+    for (const Case& c : cases) {
+        const ForceErrorUnits units(c.scale);
+        const std::int16_t code = units.storedCorrection(c.typed);
+        EXPECT_EQ(units.shownError(code), c.back) << c.scale << " kN, " << c.typed << " N";
+        if (units.newtonsPerCode() >= 1.0f) {
+            EXPECT_EQ(units.storedCorrection(units.shownError(code)), code) << c.scale << " kN, " << c.typed << " N";
+        }
+    }
+}
+
 TEST_F(LinDialogTest, OpeningShowsTheCorrectionsInNewtonsAndTheSwitches) {
     s.forceLinEnable = true;
     const LinearizerDialog dialog(station);
     const LinPanel& p = dialog.panel;
     EXPECT_EQ(p.edE1.text, "95");
-    EXPECT_EQ(p.edE2.text, "-190");
+    EXPECT_EQ(p.edE2.text, "-191");  // -190.74
     EXPECT_EQ(p.edE3.text, "381");
-    EXPECT_EQ(p.ed2E1.text, "5");  // 3 × 1.9074
-    EXPECT_EQ(p.ed2E2.text, "9");
+    EXPECT_EQ(p.ed2E1.text, "6");  // 3 × 1.9074
+    EXPECT_EQ(p.ed2E2.text, "10");
     EXPECT_EQ(p.ed2E3.text, "-13");
+    EXPECT_EQ(p.lbStep.text, "Шаг канала: 9.54 Н (ошибка хранится кратной шагу)");
+    EXPECT_EQ(p.lbStep2.text, "Шаг канала: 1.91 Н (ошибка хранится кратной шагу)");
     EXPECT_TRUE(p.cbLinEn.down);
     EXPECT_TRUE(p.gbLin.enabled);
     EXPECT_EQ(p.edE1.colour, Colour::White);
@@ -116,6 +143,8 @@ TEST_F(LinDialogTest, OkWithoutEditsChangesNothingAtSmallAndLargeScales) {
         s.z2Flin10 = -131;
         s.z2Flin50 = 262;
         s.z2Flin100 = 7;
+        s.forceLinEnable = true;  // so that every check runs
+        s.z2ForceLinEnable = true;
         const Settings before = s;
         for (int press = 0; press < 10; ++press) {
             LinearizerDialog dialog(station);
@@ -127,18 +156,18 @@ TEST_F(LinDialogTest, OkWithoutEditsChangesNothingAtSmallAndLargeScales) {
     EXPECT_TRUE(platform.warnings().empty());
 }
 
-TEST_F(LinDialogTest, AnEditedErrorIsStoredInCodesTruncated) {
+TEST_F(LinDialogTest, AnEditedErrorIsStoredInCodesToTheNearest) {
     LinearizerDialog dialog(station);
     type(dialog.panel, &LinPanel::edE1, "100");
     type(dialog.panel, &LinPanel::edE2, "-2500");  // the limit itself is allowed
-    type(dialog.panel, &LinPanel::ed2E3, "5");    // 2.6 codes at 50 kN
+    type(dialog.panel, &LinPanel::ed2E3, "5");    // 2.6 codes at 50 kN, in Zone 2 switched off
     dialog.perform("cbLinEn");
     dialog.btLinOKClick();
     ASSERT_EQ(dialog.result(), DialogModel::Result::Ok);
     EXPECT_EQ(s.flin10, 10);
     EXPECT_EQ(s.flin50, -262);
     EXPECT_EQ(s.flin100, 40) << "not edited";
-    EXPECT_EQ(s.z2Flin100, 2);
+    EXPECT_EQ(s.z2Flin100, 3);
     EXPECT_TRUE(s.forceLinEnable);
     const std::string saved = folder.read();
     EXPECT_NE(saved.find("FLIN10%=10\r\n"), std::string::npos) << saved;
@@ -148,28 +177,52 @@ TEST_F(LinDialogTest, AnEditedErrorIsStoredInCodesTruncated) {
     EXPECT_EQ(again.panel.edE1.text, "95");
 }
 
-TEST_F(LinDialogTest, RangeAndZeroChecksInTheirOrderWithTheirMessages) {
+// What OK checks, by the zones' switches: a zone switched on has its limits and no zero; every
+// problem of both zones is listed in one message; the first field at fault takes the focus.
+TEST_F(LinDialogTest, OkChecksTheZonesSwitchedOnAndListsEveryProblemInOneMessage) {
+    const std::string zone1 = "Зона 1:";
+    const std::string zone2 = "Зона 2 ( малая ):";
+    const std::string over10 = std::string(kTooLarge10) + "(введено 1251 Н, допустимо от -1250 до 1250 Н)";
     struct Case {
+        bool on1, on2;
         std::vector<std::string> zone1;  // edE1, edE2, edE3
         std::vector<std::string> zone2;
-        std::vector<std::string> messages;
+        std::vector<std::string> lines;  // of the one message; none: accepted
         std::string focus;
     };
     const Case cases[] = {
-        {{"1251", "100", "100"}, {"5", "5", "5"}, {kTooLarge10}, "edE1"},
-        {{"-1251", "-2501", "5001"}, {"5", "5", "5"}, {kTooLarge10, kTooLarge50, kTooLarge100}, "edE3"},
-        // Zero in both zones: Zone 2 is not examined.
-        {{"0", "0", "0"}, {"0", "0", "0"}, {kZero10, kZero50, kZero100, kAdvice1}, "edE3"},
-        {{"5000", "0", "5"}, {"5", "5", "5"}, {kTooLarge10, kZero50, kAdvice1}, "edE2"},
-        // 50 kN in Zone 2: 250, 500 and 1000 N.
-        {{"5", "5", "5"}, {"251", "0", "5"}, {kTooLarge10, kZero50, kAdvice2}, "ed2E2"},
-        {{"5", "5", "5"}, {"250", "-500", "1000"}, {}, ""},
+        // Both switched off with zeros everywhere: nothing to check, accepted.
+        {false, false, {"0", "0", "0"}, {"0", "0", "0"}, {}, ""},
+        // Zone 2 off keeps out of the check whatever it holds.
+        {true, false, {"5", "5", "5"}, {"0", "9999", ""}, {}, ""},
+        {true, false, {"1251", "100", "100"}, {"0", "0", "0"}, {zone1, over10}, "edE1"},
+        {true, false,
+         {"-1251", "-2501", "5001"},
+         {"5", "5", "5"},
+         {zone1, std::string(kTooLarge10) + "(введено -1251 Н, допустимо от -1250 до 1250 Н)",
+          std::string(kTooLarge50) + "(введено -2501 Н, допустимо от -2500 до 2500 Н)",
+          std::string(kTooLarge100) + "(введено 5001 Н, допустимо от -5000 до 5000 Н)"},
+         "edE1"},
+        // Zeros in both zones switched on: both zones listed, each with its recommendation.
+        {true, true, {"0", "0", "0"}, {"0", "0", "0"},
+         {zone1, kZero10, kZero50, kZero100, kAdvice1, zone2, kZero10, kZero50, kZero100, kAdvice2}, "edE1"},
+        {true, true, {"5000", "0", "5"}, {"5", "", "5"},
+         {zone1, std::string(kTooLarge10) + "(введено 5000 Н, допустимо от -1250 до 1250 Н)", kZero50, kAdvice1, zone2,
+          "Поле «Ошибка в точке 50%, Ньютонов»: \"\" не является целым числом"},
+         "edE1"},
+        // 50 kN in Zone 2: 250, 500 and 1000 N; Zone 1 switched off is not looked at.
+        {false, true, {"0", "-", "0"}, {"251", "0", "5"},
+         {zone2, std::string(kTooLarge10) + "(введено 251 Н, допустимо от -250 до 250 Н)", kZero50, kAdvice2}, "ed2E1"},
+        {true, true, {"5", "5", "5"}, {"250", "-500", "1000"}, {}, ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.on1 << c.on2 << " " << c.zone1[0] << " " << c.zone2[0]);
         const std::size_t before = platform.warnings().size();
         const Settings stored = s;
         LinearizerDialog dialog(station);
         LinPanel& p = dialog.panel;
+        p.cbLinEn.down = c.on1;
+        p.cbLinEn2.down = c.on2;
         Control LinPanel::*const fields[6] = {&LinPanel::edE1,  &LinPanel::edE2,  &LinPanel::edE3,
                                              &LinPanel::ed2E1, &LinPanel::ed2E2, &LinPanel::ed2E3};
         for (int i = 0; i < 3; ++i) {
@@ -179,16 +232,42 @@ TEST_F(LinDialogTest, RangeAndZeroChecksInTheirOrderWithTheirMessages) {
         dialog.btLinOKClick();
         const std::vector<std::string> shown(platform.warnings().begin() + static_cast<long>(before),
                                              platform.warnings().end());
-        EXPECT_EQ(shown, c.messages) << c.zone1[0] << " " << c.zone2[0];
         EXPECT_EQ(dialog.takeFocusRequest(), c.focus);
-        if (c.messages.empty()) {
+        if (c.lines.empty()) {
+            EXPECT_TRUE(shown.empty()) << shown.front();
             EXPECT_EQ(dialog.result(), DialogModel::Result::Ok);
-        } else {
-            EXPECT_EQ(dialog.result(), DialogModel::Result::Open);
-            EXPECT_EQ(s, stored);
+            EXPECT_EQ(s.forceLinEnable, c.on1);
+            EXPECT_EQ(s.z2ForceLinEnable, c.on2);
+            // Restore the corrections for the next row.
+            s = stored;
+            continue;
         }
+        std::string message;
+        for (const std::string& line : c.lines) message += (message.empty() ? "" : "\n") + line;
+        ASSERT_EQ(shown.size(), 1u) << "one message";
+        EXPECT_EQ(shown[0], message);
+        EXPECT_EQ(dialog.result(), DialogModel::Result::Open);
+        EXPECT_EQ(s, stored);
     }
     EXPECT_EQ(platform.errorBeeps(), static_cast<int>(platform.warnings().size())) << "a beep before each message";
+}
+
+// A zone switched off blocks nothing: what its fields hold is stored where it is a whole
+// number within its limits, otherwise the zone keeps its corrections.
+TEST_F(LinDialogTest, AZoneSwitchedOffKeepsWhatDoesNotFit) {
+    LinearizerDialog dialog(station);  // both switched off
+    type(dialog.panel, &LinPanel::ed2E1, "-20");   // stored: -10 codes at 50 kN
+    type(dialog.panel, &LinPanel::ed2E2, "9999");  // over the limit: kept
+    type(dialog.panel, &LinPanel::ed2E3, "");      // no number: kept
+    type(dialog.panel, &LinPanel::edE1, "0");      // zero: stored, the zone is off
+    dialog.btLinOKClick();
+    ASSERT_EQ(dialog.result(), DialogModel::Result::Ok);
+    EXPECT_TRUE(platform.warnings().empty());
+    EXPECT_EQ(s.z2Flin10, -10);
+    EXPECT_EQ(s.z2Flin50, 5);
+    EXPECT_EQ(s.z2Flin100, -7);
+    EXPECT_EQ(s.flin10, 0);
+    EXPECT_FALSE(s.forceLinEnable);
 }
 
 TEST_F(LinDialogTest, AZoneTwoFailureLeavesZoneOneAsItWas) {
@@ -199,9 +278,12 @@ TEST_F(LinDialogTest, AZoneTwoFailureLeavesZoneOneAsItWas) {
     type(dialog.panel, &LinPanel::edE1, "500");
     type(dialog.panel, &LinPanel::edE2, "600");
     dialog.perform("cbLinEn");
+    dialog.perform("cbLinEn2");
     type(dialog.panel, &LinPanel::ed2E1, "9999");
     dialog.btLinOKClick();
-    EXPECT_EQ(platform.warnings(), std::vector<std::string>{kTooLarge10});
+    ASSERT_EQ(platform.warnings().size(), 1u);
+    EXPECT_EQ(platform.warnings()[0].rfind(std::string("Зона 2 ( малая ):\n") + kTooLarge10, 0), 0u)
+        << platform.warnings()[0];
     EXPECT_EQ(dialog.result(), DialogModel::Result::Open);
     EXPECT_EQ(s, before) << "Zone 1's new corrections are not in force";
     EXPECT_EQ(folder.read(), file);
@@ -211,19 +293,10 @@ TEST_F(LinDialogTest, AZoneTwoFailureLeavesZoneOneAsItWas) {
     dialog.btLinOKClick();
     EXPECT_EQ(dialog.result(), DialogModel::Result::Ok);
     EXPECT_EQ(s.flin10, 52);
-    EXPECT_EQ(s.flin50, 62);
+    EXPECT_EQ(s.flin50, 63);  // 62.9 codes
     EXPECT_TRUE(s.forceLinEnable);
     EXPECT_EQ(s.z2Flin10, -10);
-}
-
-TEST_F(LinDialogTest, ANonNumberStopsOkAtThatField) {
-    LinearizerDialog dialog(station);
-    type(dialog.panel, &LinPanel::edE2, "-");
-    type(dialog.panel, &LinPanel::edE3, "0");
-    dialog.btLinOKClick();
-    EXPECT_EQ(platform.warnings(), std::vector<std::string>{"\"-\" не является целым числом"});
-    EXPECT_EQ(dialog.takeFocusRequest(), "edE2");
-    EXPECT_EQ(dialog.result(), DialogModel::Result::Open);
+    EXPECT_TRUE(s.z2ForceLinEnable);
 }
 
 TEST_F(LinDialogTest, CancelChangesNothing) {
@@ -252,7 +325,8 @@ TEST_F(LinDialogTest, TheErrorFieldsFilter) {
         {"edE1", "", U'5', true, ""},         {"edE1", "", U'-', true, ""},
         {"edE1", "", U'0', false, ""},        {"edE1", "-", U'0', true, "-"},
         {"edE1", "12", U'-', false, "12"},    {"edE1", "12", U'a', false, "12"},
-        {"edE1", "12", U'\b', false, "12"},   {"edE1", "-0", U'5', false, ""},
+        {"edE1", "12", U'\b', true, "12"},    {"edE1", "-0", U'5', false, ""},
+        {"edE1", "05", U'\b', true, "05"},    {"edE1", "", U'\b', true, ""},
         {"edE1", "05", U'5', false, ""},      {"edE1", "123", U'4', true, "123"},
         {"edE1", "1234", U'5', false, "1234"}, {"edE1", "-1234", U'5', false, "-1234"},
         {"edE1", "-123", U'4', true, "-123"}, {"ed2E1", "1234", U'5', true, "1234"},

@@ -66,6 +66,74 @@ TEST(PortSelection, PortNamesMapToDevicesAndASettingsKeyRedirectsThem) {
     fs::remove_all(folder);
 }
 
+// The reason a failed open names, from what the system told; the documented text first.
+TEST(PortSelection, AFailedOpenNamesTheDeviceAndTheReason) {
+    struct Case {
+        bool exists;
+        bool permitted;
+        bool refused;
+        PortOpenFailure reason;
+        std::string ending;
+    };
+    const Case cases[] = {
+        {false, false, false, PortOpenFailure::NotFound, ": не найдено (нет такого порта в системе)."},
+        {false, true, true, PortOpenFailure::NotFound, ": не найдено (нет такого порта в системе)."},
+        {true, false, true, PortOpenFailure::NoPermission, ": нет прав на его использование."},
+        {true, true, true, PortOpenFailure::Busy, ": занято другой программой."},
+        {true, true, false, PortOpenFailure::Other, ": не открывается (Input/output error)."},
+    };
+    for (const Case& c : cases) {
+        const PortOpenFailure reason = classifyPortOpenFailure(c.exists, c.permitted, c.refused);
+        EXPECT_EQ(reason, c.reason) << c.exists << c.permitted << c.refused;
+        EXPECT_EQ(portOpenFailureText("COM3", "/dev/ttyUSB1", reason, "Input/output error"),
+                  "  Внимание: ошибка при попытке открыть порт связи COM3   \nУстройство /dev/ttyUSB1" + c.ending);
+    }
+    EXPECT_EQ(portOpenFailureText("COM1", "/dev/ttyS0", PortOpenFailure::Other),
+              "  Внимание: ошибка при попытке открыть порт связи COM1   \nУстройство /dev/ttyS0: не открывается.");
+}
+
+#ifndef _WIN32
+TEST(PortSelection, TheSystemsSerialDevicesAreListedAndOpenedByTheirPath) {
+    const fs::path root = fs::temp_directory_path() / "port-list-test";
+    fs::remove_all(root);
+    const fs::path dev = root / "dev";
+    const fs::path sys = root / "sys";
+    fs::create_directories(dev / "serial" / "by-id");
+    for (const char* name : {"ttyS0", "ttyS1", "ttyS10", "ttyS2", "ttyUSB0", "ttyACM0", "tty0", "ttyprintk", "ttyS",
+                             "serial/by-id/usb-FTDI_FT232R-if00-port0"}) {
+        std::ofstream(dev / name).put('\0');
+    }
+    // ttyS1 has no UART behind it; ttyS2 has no word from the kernel and is offered.
+    for (const auto& [name, type] : {std::pair{"ttyS0", "4\n"}, std::pair{"ttyS1", "0\n"}, std::pair{"ttyS10", "4\n"}}) {
+        fs::create_directories(sys / name);
+        std::ofstream(sys / name / "type") << type;
+    }
+    const std::string d = dev.string();
+    EXPECT_EQ(systemSerialPorts(dev, sys),
+              (std::vector<std::string>{d + "/ttyACM0", d + "/ttyS0", d + "/ttyS2", d + "/ttyS10", d + "/ttyUSB0",
+                                        d + "/serial/by-id/usb-FTDI_FT232R-if00-port0"}));
+    EXPECT_TRUE(systemSerialPorts(root / "nothing-here", sys).empty());
+    fs::remove_all(root);
+
+    for (const auto& [name, accepted] : {std::pair{"COM1", true}, std::pair{"COM3", true}, std::pair{"COM4", false},
+                                         std::pair{"/dev/ttyUSB0", true}, std::pair{"/dev/", false},
+                                         std::pair{"", false}, std::pair{"ttyUSB0", false}}) {
+        EXPECT_EQ(isLinkPortName(name), accepted) << name;
+    }
+
+    // A device chosen by its path is opened as itself and named so in the status bar.
+    SimulatedPlatform platform;
+    Station station(platform);
+    platform.setAvailableSerialPorts({"/dev/ttyUSB0"});
+    selectSerialPort(station, "/dev/ttyUSB0");
+    EXPECT_EQ(platform.lastSerialDevice(), "/dev/ttyUSB0");
+    EXPECT_EQ(station.panel.statusPanels[0], "Порт /dev/ttyUSB0 - ОК");
+    EXPECT_TRUE(platform.serialExchangeEnabled());
+    selectSerialPort(station, "/dev/ttyACM3");
+    EXPECT_EQ(station.panel.statusPanels[0], "Порт /dev/ttyACM3 - ошибка");
+}
+#endif
+
 namespace {
 
 // A platform whose port devices can be unplugged and plugged back. The line is open after
@@ -220,7 +288,7 @@ TEST_F(PortRecovery, ADeviceBackDuringTrainingLeavesTheSerialExchangeOffUntilNor
 TEST_F(PortRecovery, SelectingAnotherPortEndsTheRetriesOfTheLostOne) {
     ASSERT_TRUE(linkUpOnCom1());
     unplug();
-    selectSerialPort(station, "COM4");  // no link port: nothing is opened or tried
+    selectSerialPort(station, "LPT1");  // no link port: nothing is opened or tried
     EXPECT_EQ(p.statusPanels[0], "Порт COM1 - нет устройства");
     const long com1Opens = opens("COM1");
     runFor(3000);

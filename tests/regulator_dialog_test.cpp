@@ -274,12 +274,20 @@ TEST_F(RegulatorTest, AGainOutsideItsRangeIsRefusedAndNothingIsSent) {
         std::string text;
         std::string message;
     };
-    const std::string range = "Ошибка: коэффициент усиления должен быть от 1 до 99 ! ";
+    // Each message names the field by its zone and group.
+    const std::string range = "Ошибка: коэффициент усиления должен быть от 1 до 99 ! \n";
+    const std::string gain = ": коэфф. усил. обратной связи";
     const Case cases[] = {
-        {&RegulatorPanel::edKF0, "edKF0", "-1", range},  {&RegulatorPanel::edKL0, "edKL0", "100", range},
-        {&RegulatorPanel::edKZ0, "edKZ0", "0", range},   {&RegulatorPanel::edKF1, "edKF1", "300", range},
-        {&RegulatorPanel::edKL1, "edKL1", "", "\"\" не является целым числом"},
-        {&RegulatorPanel::edKZ1, "edKZ1", "1a", "\"1a\" не является целым числом"},
+        {&RegulatorPanel::edKF0, "edKF0", "-1", range + "Зона 1, канал измерения нагрузки" + gain + ": введено -1."},
+        {&RegulatorPanel::edKL0, "edKL0", "100",
+         range + "Зона 1, канал измерения перемещения" + gain + ": введено 100."},
+        {&RegulatorPanel::edKZ0, "edKZ0", "0", range + "Зона 1, возврат в исходное положение" + gain + ": введено 0."},
+        {&RegulatorPanel::edKF1, "edKF1", "300",
+         range + "Зона 2 ( малая ), канал измерения нагрузки" + gain + ": введено 300."},
+        {&RegulatorPanel::edKL1, "edKL1", "",
+         "Поле «Зона 2 ( малая ), канал измерения перемещения" + gain + "»: \"\" не является целым числом"},
+        {&RegulatorPanel::edKZ1, "edKZ1", "1a",
+         "Поле «Зона 2 ( малая ), возврат в исходное положение" + gain + "»: \"1a\" не является целым числом"},
     };
     for (const Case& c : cases) {
         RegulatorDialog dialog(station);
@@ -334,8 +342,8 @@ TEST_F(RegulatorTest, TheGainFieldsFilter) {
         char32_t typed;
         bool inserted;
     };
-    const Case presses[] = {{"", U'0', false}, {"", U'7', true}, {"7", U'0', true}, {"", U'\b', false},
-                            {"1", U'-', false}, {"1", U'a', false}};
+    const Case presses[] = {{"", U'0', false}, {"", U'7', true},   {"7", U'0', true},
+                            {"", U'\b', true},  {"12", U'\b', true}, {"1", U'-', false}, {"1", U'a', false}};
     for (const Case& c : presses) {
         Control field;
         field.text = c.text;

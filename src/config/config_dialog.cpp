@@ -7,6 +7,7 @@
 #include "config/settings_file.h"
 #include "config/settings_keys.h"
 #include "core/field_reading.h"
+#include "link/port_selection.h"
 #include "measure/key_filters.h"
 
 namespace station {
@@ -15,7 +16,8 @@ namespace {
 
 constexpr const char* kBadForceScale = "Ошибка: недопустимое значение шкалы нагрузки! ";
 constexpr const char* kBadLengthScale = "Ошибка: недопустимое значение перемещения! ";
-constexpr const char* kBadPort = "Ошибка: порт связи должен быть COM1, COM2 или COM3! ";
+constexpr const char* kBadPort = "Ошибка: порт связи должен быть одним из списка! ";
+constexpr const char* kSerialNumberCaption = "Заводской номер";
 
 constexpr int kUserNameLength = 40;
 constexpr int kMachineNameLength = 32;
@@ -31,15 +33,34 @@ struct ScaleField {
     Control ConfigPanel::*field;
     std::int16_t Settings::*value;
     const char* message;
+    const char* zone;     // the column heading
+    const char* channel;  // the row caption, without its unit
+    const char* unit;
 };
 
 // In the order they are checked.
 constexpr ScaleField kScaleFields[] = {
-    {"edFscale", &ConfigPanel::edFscale, &Settings::forceScale, kBadForceScale},
-    {"edLscale", &ConfigPanel::edLscale, &Settings::lenScale, kBadLengthScale},
-    {"edFscale2", &ConfigPanel::edFscale2, &Settings::z2ForceScale, kBadForceScale},
-    {"edLscale2", &ConfigPanel::edLscale2, &Settings::z2LenScale, kBadLengthScale},
+    {"edFscale", &ConfigPanel::edFscale, &Settings::forceScale, kBadForceScale, "Зона 1",
+     "шкала канала измерения нагрузки", "кН"},
+    {"edLscale", &ConfigPanel::edLscale, &Settings::lenScale, kBadLengthScale, "Зона 1",
+     "шкала канала измерения перемещения", "мм"},
+    {"edFscale2", &ConfigPanel::edFscale2, &Settings::z2ForceScale, kBadForceScale, "Зона 2 ( малая )",
+     "шкала канала измерения нагрузки", "кН"},
+    {"edLscale2", &ConfigPanel::edLscale2, &Settings::z2LenScale, kBadLengthScale, "Зона 2 ( малая )",
+     "шкала канала измерения перемещения", "мм"},
 };
+
+// The field as the dialog shows it: its zone's column, its row caption with the unit.
+std::string captionOf(const ScaleField& scale) {
+    return std::string(scale.zone) + ": " + scale.channel + ", " + scale.unit;
+}
+
+// The documented refusal, then the field, what was typed and the range allowed.
+std::string outOfRangeMessage(const ScaleField& scale, long typed) {
+    return std::string(scale.message) + "\n" + scale.zone + ", " + scale.channel + ": введено " + std::to_string(typed) +
+           " " + scale.unit + ", допустимо от " + std::to_string(kMinScale) + " до " + std::to_string(kMaxScale) + " " +
+           scale.unit + ".";
+}
 
 bool isScaleField(std::string_view name) {
     return std::any_of(std::begin(kScaleFields), std::end(kScaleFields),
@@ -53,7 +74,8 @@ void warn(Platform& platform, const std::string& text) {
 
 }  // namespace
 
-ConfigurationDialog::ConfigurationDialog(Station& station) : station_(station) {
+ConfigurationDialog::ConfigurationDialog(Station& station, const std::vector<std::string>& systemPorts)
+    : station_(station) {
     SettingsFile file(station.platform.programFolder());
     Settings loaded;
     const LoadOutcome outcome = file.load(loaded);
@@ -65,6 +87,23 @@ ConfigurationDialog::ConfigurationDialog(Station& station) : station_(station) {
         // of another version, which the start-up could not set aside, keeps all of them.
         station.heldSettingsLines = loaded.verIniFile == Settings::kCurrentVersion ? heldLines(file.replacedValues())
                                                                                   : holdEveryKey(loaded);
+    }
+    // The list: COM1…COM3, then the system's devices none of them stands for.
+    std::vector<std::string>& ports = panel.cbLinkPort.items;
+    ports.assign(kLinkPortNames.begin(), kLinkPortNames.end());
+    std::vector<std::string> covered;
+    for (const std::string_view com : kLinkPortNames) covered.push_back(serialDeviceName(station.settings, std::string(com)));
+    for (const std::string& device : systemPorts) {
+        if (std::find(covered.begin(), covered.end(), device) == covered.end() &&
+            std::find(ports.begin(), ports.end(), device) == ports.end()) {
+            ports.push_back(device);
+        }
+    }
+    // A device chosen before and unplugged now stays offered, so that a save without
+    // touching the list keeps it.
+    const std::string& stored = station.settings.linkPort;
+    if (isLinkPortName(stored) && std::find(ports.begin(), ports.end(), stored) == ports.end()) {
+        ports.push_back(stored);
     }
     fill();
 }
@@ -81,9 +120,10 @@ void ConfigurationDialog::fill() {
     p.edLscale2.text = std::to_string(s.z2LenScale);
 
     // A port name the list does not hold shows as COM1, which a save then stores.
-    const auto port = std::find(kLinkPortNames.begin(), kLinkPortNames.end(), s.linkPort);
-    p.cbLinkPort.itemIndex = port == kLinkPortNames.end() ? 0 : static_cast<int>(port - kLinkPortNames.begin());
-    p.cbLinkPort.text = std::string(kLinkPortNames[static_cast<std::size_t>(p.cbLinkPort.itemIndex)]);
+    const std::vector<std::string>& ports = p.cbLinkPort.items;
+    const auto port = std::find(ports.begin(), ports.end(), s.linkPort);
+    p.cbLinkPort.itemIndex = port == ports.end() ? 0 : static_cast<int>(port - ports.begin());
+    p.cbLinkPort.text = ports[static_cast<std::size_t>(p.cbLinkPort.itemIndex)];
 
     p.ComboBox2.itemIndex = 0;
     p.ComboBox2.text = std::string(kBaudRates[0]);
@@ -112,8 +152,9 @@ bool ConfigurationDialog::perform(std::string_view name) {
 }
 
 std::optional<char32_t> ConfigurationDialog::keyPress(std::string_view name, Control& field, char32_t typed) {
-    // The scales take digits only (no Backspace) and no second leading zero.
-    if (isScaleField(name)) return filterKeystroke(KeyFilter::StrictDigits, field.text, typed);
+    // The scales take digits and Backspace, as the main window's numeric fields do, and no
+    // second leading zero.
+    if (isScaleField(name)) return filterKeystroke(KeyFilter::Digits, field.text, typed);
     return typed;
 }
 
@@ -127,8 +168,8 @@ std::optional<int> ConfigurationDialog::maxLength(std::string_view name) const {
 
 void ConfigurationDialog::cbLinkPortChange() {
     Control& port = panel.cbLinkPort;
-    if (port.itemIndex >= 0 && port.itemIndex < static_cast<int>(kLinkPortNames.size())) {
-        port.text = std::string(kLinkPortNames[static_cast<std::size_t>(port.itemIndex)]);
+    if (port.itemIndex >= 0 && port.itemIndex < static_cast<int>(port.items.size())) {
+        port.text = port.items[static_cast<std::size_t>(port.itemIndex)];
     }
 }
 
@@ -139,7 +180,7 @@ void ConfigurationDialog::btConfigSaveClick() {
     // Every field is read and checked before anything is stored. A field that is no
     // integer stops the check there; a scale outside its range shows its message, gets the
     // value in force back and the other fields are still checked.
-    const auto serialNumber = readIntegerField(station_, panel.edSerNum);
+    const auto serialNumber = readIntegerField(station_, panel.edSerNum, kSerialNumberCaption);
     if (!serialNumber) {
         focus("edSerNum");
         return;
@@ -149,21 +190,22 @@ void ConfigurationDialog::btConfigSaveClick() {
     for (std::size_t i = 0; i < std::size(kScaleFields); ++i) {
         const ScaleField& scale = kScaleFields[i];
         Control& field = panel.*(scale.field);
-        const auto value = readIntegerField(station_, field);
+        const auto value = readIntegerField(station_, field, captionOf(scale));
         if (!value) {
             focus(scale.name);
             return;
         }
         if (*value < kMinScale || *value > kMaxScale) {
             field.text = std::to_string(s.*(scale.value));
-            warn(platform, scale.message);
+            warn(platform, outOfRangeMessage(scale, *value));
             passed = false;
             continue;
         }
         scales[i] = static_cast<std::int16_t>(*value);
     }
     const std::string& port = panel.cbLinkPort.text;
-    if (std::find(kLinkPortNames.begin(), kLinkPortNames.end(), port) == kLinkPortNames.end()) {
+    const std::vector<std::string>& offered = panel.cbLinkPort.items;
+    if (std::find(offered.begin(), offered.end(), port) == offered.end()) {
         warn(platform, kBadPort);
         passed = false;
     }

@@ -4,7 +4,9 @@
 // linearizer dialog. Opening it loads the settings file afresh; its save button checks every
 // field first and stores nothing unless all of them pass, then saves the file and closes.
 #include <array>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/dialog_model.h"
 #include "core/station.h"
@@ -22,7 +24,7 @@ struct ConfigPanel {
 #undef STATION_CONFIG_MEMBER
 };
 
-// The ports the link can use, in the order the port list shows them.
+// The link ports every machine has, first in the port list (the system's own devices follow).
 inline constexpr std::array<std::string_view, 3> kLinkPortNames = {"COM1", "COM2", "COM3"};
 // The baud-rate list: shown, never changed, never read.
 inline constexpr std::array<std::string_view, 4> kBaudRates = {"57600", "38400", "19200", "115200"};
@@ -34,8 +36,10 @@ inline constexpr int kMaxScale = 5000;
 class ConfigurationDialog : public DialogModel {
 public:
     // Opening: loads the settings file (values changed in memory and never saved are
-    // dropped) and fills the fields.
-    explicit ConfigurationDialog(Station& station);
+    // dropped) and fills the fields. The port list offers COM1, COM2, COM3 and then the
+    // system's serial devices given (link/port_selection.h), a device COM1…COM3 already
+    // stands for left out.
+    ConfigurationDialog(Station& station, const std::vector<std::string>& systemPorts = {});
 
     ConfigPanel panel;
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "measure/key_filters.h"
+
 namespace station {
 
 namespace {
@@ -19,19 +21,21 @@ ForceErrorUnits::ForceErrorUnits(std::int16_t fullScaleKn)
       digits_(fullScaleKn > kWideScaleKn ? 5 : 4) {}
 
 long ForceErrorUnits::shownError(std::int16_t correction) const {
-    return static_cast<long>(std::trunc(static_cast<double>(correction) * static_cast<double>(perCode_)));
+    return std::lround(static_cast<double>(correction) * static_cast<double>(perCode_));
 }
 
 std::int16_t ForceErrorUnits::storedCorrection(long errorNewtons) const {
     if (!(perCode_ > 0.0f)) {
         return 0;  // a full scale of 0 kN has no codes to correct
     }
-    const double codes = std::trunc(static_cast<double>(errorNewtons) / static_cast<double>(perCode_));
+    const double codes = std::round(static_cast<double>(errorNewtons) / static_cast<double>(perCode_));
     return static_cast<std::int16_t>(std::clamp(codes, static_cast<double>(std::numeric_limits<std::int16_t>::min()),
                                                 static_cast<double>(std::numeric_limits<std::int16_t>::max())));
 }
 
 std::optional<char32_t> filterErrorKeystroke(std::string& text, char32_t typed, int digitLimit) {
+    // Backspace deletes, as in every field.
+    if (typed == kBackspace) return typed;
     const bool digit = typed >= U'0' && typed <= U'9';
     if (!digit && typed != U'-') return std::nullopt;
     if (typed == U'0' && text.empty()) return std::nullopt;

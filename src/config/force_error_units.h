@@ -17,11 +17,13 @@ public:
     // Newtons per force code, in single precision.
     float newtonsPerCode() const { return perCode_; }
 
-    // The error shown for a stored correction: correction × newtons per code, truncated
-    // toward zero.
+    // The error shown for a stored correction: correction × newtons per code, to the
+    // nearest newton.
     long shownError(std::int16_t correction) const;
-    // The correction stored for an error typed in: error / newtons per code, truncated
-    // toward zero, held in 16 bits.
+    // The correction stored for an error typed in: error / newtons per code, to the nearest
+    // code, held in 16 bits. Both ways to the nearest, a shown error stores as the code it
+    // was shown for whenever a code is at least a newton, and a typed error comes back as
+    // near as the channel's step allows.
     std::int16_t storedCorrection(long errorNewtons) const;
 
     // The largest error allowed at the 10 %, 50 % and 100 % points: 0.5 %, 1 % and 2 % of
@@ -41,9 +43,9 @@ private:
 };
 
 // The keystroke filter of an error field holding `text`, with the zone's digit limit: the
-// character the field inserts, or nothing when it is dropped. Digits and a leading '-'
-// only (Backspace is dropped too), no leading zero; a text that starts with "0" or holds
-// "-0" (pasted in) is emptied at the next keystroke.
+// character the field inserts, or nothing when it is dropped. Backspace, digits and a
+// leading '-' only, no leading zero; a text that starts with "0" or holds "-0" (pasted in)
+// is emptied at the next typed character.
 std::optional<char32_t> filterErrorKeystroke(std::string& text, char32_t typed, int digitLimit);
 
 }  // namespace station

@@ -4,6 +4,7 @@
 
 #include "config/settings_file.h"
 #include "core/field_reading.h"
+#include "core/number_text.h"
 
 namespace station {
 
@@ -14,6 +15,7 @@ struct Zone {
     std::int16_t Settings::*scale;
     std::array<std::int16_t Settings::*, 3> corrections;
     bool Settings::*enabled;
+    Control LinPanel::*step;
     Control LinPanel::*box;
     Control LinPanel::*group;
     std::array<Control LinPanel::*, 3> fields;
@@ -25,6 +27,7 @@ const std::array<Zone, 2> kZones = {{
     {&Settings::forceScale,
      {&Settings::flin10, &Settings::flin50, &Settings::flin100},
      &Settings::forceLinEnable,
+     &LinPanel::lbStep,
      &LinPanel::cbLinEn,
      &LinPanel::gbLin,
      {&LinPanel::edE1, &LinPanel::edE2, &LinPanel::edE3},
@@ -33,6 +36,7 @@ const std::array<Zone, 2> kZones = {{
     {&Settings::z2ForceScale,
      {&Settings::z2Flin10, &Settings::z2Flin50, &Settings::z2Flin100},
      &Settings::z2ForceLinEnable,
+     &LinPanel::lbStep2,
      &LinPanel::cbLinEn2,
      &LinPanel::gbLin2,
      {&LinPanel::ed2E1, &LinPanel::ed2E2, &LinPanel::ed2E3},
@@ -44,6 +48,13 @@ constexpr std::array<const char*, 3> kTooLarge = {
     "Ошибка: значение ошибки в точке 10% больше допустимой ! ",
     "Ошибка: значение ошибки в точке 50% больше допустимой ! ",
     "Ошибка: значение ошибки в точке 100% больше допустимой ! ",
+};
+// The zones and the fields as the dialog names them.
+constexpr std::array<const char*, 2> kZoneTitles = {"Зона 1", "Зона 2 ( малая )"};
+constexpr std::array<const char*, 3> kPointCaptions = {
+    "Ошибка в точке 10%, Ньютонов",
+    "Ошибка в точке 50%, Ньютонов",
+    "Ошибка в точке 100%, Ньютонов",
 };
 constexpr std::array<const char*, 3> kZero = {
     "Ошибка: значение в точке 10% равно нулю! ",
@@ -61,6 +72,13 @@ std::optional<std::pair<int, int>> errorField(std::string_view name) {
         }
     }
     return std::nullopt;
+}
+
+// What one code of the zone's force channel is in newtons: the corrections are whole codes,
+// so a typed error comes back as the nearest multiple of it.
+std::string stepText(const ForceErrorUnits& units) {
+    return "Шаг канала: " + formatNumber("%.2f", static_cast<double>(units.newtonsPerCode())) +
+           " Н (ошибка хранится кратной шагу)";
 }
 
 void warn(Platform& platform, const char* text) {
@@ -81,6 +99,7 @@ LinearizerDialog::LinearizerDialog(Station& station) : station_(station) {
             opened_[z].shown[i] = units.shownError(code);
             (panel.*(zone.fields[i])).text = std::to_string(opened_[z].shown[i]);
         }
+        (panel.*(zone.step)).text = stepText(units);
         (panel.*(zone.box)).down = s.*(zone.enabled);
         showSwitch(static_cast<int>(z) + 1);
     }
@@ -135,67 +154,66 @@ void LinearizerDialog::cbLinEnClick(int zone) {
     showSwitch(zone);
 }
 
-std::optional<LinearizerDialog::Checked> LinearizerDialog::checkZone(int zoneNumber) {
+LinearizerDialog::Checked LinearizerDialog::checkZone(int zoneNumber, std::vector<std::string>& problems,
+                                                      std::string& firstFault) const {
     const std::size_t z = static_cast<std::size_t>(zoneNumber - 1);
     const Zone& zone = kZones[z];
-    Platform& platform = station_.platform;
     const ForceErrorUnits units(station_.settings.*(zone.scale));
-
-    std::array<long, 3> errors{};
-    for (std::size_t i = 0; i < 3; ++i) {
-        const auto value = readIntegerField(station_, panel.*(zone.fields[i]));
-        if (!value) {
-            focus(zone.fieldNames[i]);
-            return std::nullopt;
-        }
-        errors[i] = *value;
-    }
-
-    // Each check on its own, each failure with its own message, in this order.
-    bool passed = true;
+    const bool on = (panel.*(zone.box)).down;
     const std::array<long, 3> limits = {units.limit10(), units.limit50(), units.limit100()};
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (errors[i] > limits[i] || errors[i] < -limits[i]) {
-            warn(platform, kTooLarge[i]);
-            focus(zone.fieldNames[i]);
-            passed = false;
-        }
-    }
-    bool zero = false;
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (errors[i] == 0) {
-            warn(platform, kZero[i]);
-            focus(zone.fieldNames[i]);
-            zero = true;
-        }
-    }
-    if (zero) {
-        warn(platform, zone.recommendation);
-        passed = false;
-    }
-    if (!passed) return std::nullopt;
 
     Checked checked;
+    checked.enabled = on;
+    bool zero = false;
+    const auto fault = [&](std::size_t i, std::string problem) {
+        problems.push_back(std::move(problem));
+        if (firstFault.empty()) firstFault = zone.fieldNames[i];
+    };
     for (std::size_t i = 0; i < 3; ++i) {
+        const Control& field = panel.*(zone.fields[i]);
+        const std::optional<long> error = parseWholeNumber(field.text);
+        const bool inRange = error && *error <= limits[i] && *error >= -limits[i];
         // Newtons are coarser than codes on a small press and finer on a large one, so a
         // shown error converted back can land on another code: a field still showing what
         // it showed at opening keeps the code it showed.
-        checked.codes[i] = errors[i] == opened_[z].shown[i] ? opened_[z].codes[i] : units.storedCorrection(errors[i]);
+        checked.codes[i] = opened_[z].codes[i];
+        if (inRange && *error != opened_[z].shown[i]) checked.codes[i] = units.storedCorrection(*error);
+        if (!on) continue;  // a zone switched off blocks nothing; what does not fit stays as stored
+        if (!error) {
+            fault(i, notAWholeNumberMessage(kPointCaptions[i], field.text));
+        } else if (!inRange) {
+            fault(i, std::string(kTooLarge[i]) + "(введено " + std::to_string(*error) + " Н, допустимо от " +
+                         std::to_string(-limits[i]) + " до " + std::to_string(limits[i]) + " Н)");
+        } else if (*error == 0) {
+            fault(i, kZero[i]);
+            zero = true;
+        }
     }
-    checked.enabled = (panel.*(zone.box)).down;
+    if (zero) problems.push_back(zone.recommendation);
     return checked;
 }
 
 void LinearizerDialog::btLinOKClick() {
     // Both zones pass, or nothing changes: a Zone 1 stored before a Zone 2 failure would
     // be in force without the operator having accepted it.
-    const auto zone1 = checkZone(1);
-    if (!zone1) return;
-    const auto zone2 = checkZone(2);
-    if (!zone2) return;
+    std::string message;
+    std::string firstFault;
+    std::array<Checked, 2> checked;
+    for (int zone = 1; zone <= 2; ++zone) {
+        std::vector<std::string> problems;
+        checked[static_cast<std::size_t>(zone - 1)] = checkZone(zone, problems, firstFault);
+        if (problems.empty()) continue;
+        if (!message.empty()) message += "\n";
+        message += std::string(kZoneTitles[static_cast<std::size_t>(zone - 1)]) + ":";
+        for (const std::string& problem : problems) message += "\n" + problem;
+    }
+    if (!message.empty()) {
+        warn(station_.platform, message.c_str());
+        focus(firstFault);
+        return;
+    }
 
     Settings& s = station_.settings;
-    const std::array<Checked, 2> checked = {*zone1, *zone2};
     for (std::size_t z = 0; z < kZones.size(); ++z) {
         for (std::size_t i = 0; i < 3; ++i) {
             s.*(kZones[z].corrections[i]) = checked[z].codes[i];

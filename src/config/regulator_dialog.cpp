@@ -1,7 +1,10 @@
 #include "config/regulator_dialog.h"
 
+#include <string>
+
 #include "config/regulator_transfer.h"
 #include "core/field_reading.h"
+#include "measure/key_filters.h"
 
 namespace station {
 
@@ -14,13 +17,20 @@ struct Gain {
     Control RegulatorPanel::*field;
     std::size_t byte;  // in the RegulatorBlock
     const char* byDefault;
+    const char* caption;  // the field as the dialog shows it: zone, group, label
 };
 
 // In the order they are read from the fields for a write.
 constexpr Gain kGains[] = {
-    {"edKF0", &RegulatorPanel::edKF0, 2, "16"}, {"edKL0", &RegulatorPanel::edKL0, 3, "25"},
-    {"edKZ0", &RegulatorPanel::edKZ0, 8, "30"}, {"edKF1", &RegulatorPanel::edKF1, 5, "12"},
-    {"edKL1", &RegulatorPanel::edKL1, 6, "25"}, {"edKZ1", &RegulatorPanel::edKZ1, 9, "30"},
+    {"edKF0", &RegulatorPanel::edKF0, 2, "16", "Зона 1, канал измерения нагрузки: коэфф. усил. обратной связи"},
+    {"edKL0", &RegulatorPanel::edKL0, 3, "25", "Зона 1, канал измерения перемещения: коэфф. усил. обратной связи"},
+    {"edKZ0", &RegulatorPanel::edKZ0, 8, "30", "Зона 1, возврат в исходное положение: коэфф. усил. обратной связи"},
+    {"edKF1", &RegulatorPanel::edKF1, 5, "12",
+     "Зона 2 ( малая ), канал измерения нагрузки: коэфф. усил. обратной связи"},
+    {"edKL1", &RegulatorPanel::edKL1, 6, "25",
+     "Зона 2 ( малая ), канал измерения перемещения: коэфф. усил. обратной связи"},
+    {"edKZ1", &RegulatorPanel::edKZ1, 9, "30",
+     "Зона 2 ( малая ), возврат в исходное положение: коэфф. усил. обратной связи"},
 };
 
 struct Flag {
@@ -84,6 +94,7 @@ bool RegulatorDialog::perform(std::string_view name) {
 
 std::optional<char32_t> RegulatorDialog::keyPress(std::string_view name, Control& field, char32_t typed) {
     if (!isGainField(name)) return typed;
+    if (typed == kBackspace) return typed;  // it deletes, as in every field
     if (typed < U'0' || typed > U'9') return std::nullopt;
     if (typed == U'0' && field.text.empty()) return std::nullopt;
     return typed;
@@ -148,7 +159,7 @@ void RegulatorDialog::SpeedButton2Click() {
     block[1] = 1;
     block[15] = 0x0A;
     for (const Gain& gain : kGains) {
-        const auto value = readIntegerField(station_, panel.*(gain.field));
+        const auto value = readIntegerField(station_, panel.*(gain.field), gain.caption);
         if (!value) {
             focus(gain.name);
             return;
@@ -156,7 +167,8 @@ void RegulatorDialog::SpeedButton2Click() {
         // A pasted "-1" would go out as 255, a 300 as 44: only what the field is for is sent.
         if (*value < kMinGain || *value > kMaxGain) {
             station_.platform.errorBeep();
-            station_.platform.warningBox(kGainOutOfRange);
+            station_.platform.warningBox(std::string(kGainOutOfRange) + "\n" + gain.caption + ": введено " +
+                                         std::to_string(*value) + ".");
             focus(gain.name);
             return;
         }

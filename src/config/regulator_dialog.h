@@ -52,7 +52,7 @@ public:
 
     void forEachControl(const ControlVisitor& visit) override;
     bool perform(std::string_view name) override;
-    // Gain fields: digits only (Backspace too is dropped), no "0" into an empty field.
+    // Gain fields: digits and Backspace only, no "0" into an empty field.
     std::optional<char32_t> keyPress(std::string_view name, Control& field, char32_t typed) override;
     // Gain fields: a text that begins with "0" is emptied.
     void keyRelease(std::string_view name, Control& field) override;

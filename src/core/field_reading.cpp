@@ -45,8 +45,7 @@ std::string_view fieldCaption(std::string_view controlName) {
     return {};
 }
 
-std::optional<long> readIntegerField(Station& station, const Control& field) {
-    std::string_view text = field.text;
+std::optional<long> parseWholeNumber(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     std::string_view digits = text;
@@ -57,14 +56,28 @@ std::optional<long> readIntegerField(Station& station, const Control& field) {
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || digits.front() == '+' ||
         value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
-        station.platform.errorBeep();
-        // The message says which field holds the text, so an empty field can be found.
-        const std::string_view caption = fieldCaption(controlName(station.panel, field));
-        const std::string where = caption.empty() ? std::string() : "Поле «" + std::string(caption) + "»: ";
-        station.platform.warningBox(where + "\"" + field.text + "\" не является целым числом");
         return std::nullopt;
     }
     return static_cast<long>(value);
+}
+
+std::string notAWholeNumberMessage(std::string_view caption, std::string_view text) {
+    // The message says which field holds the text, so an empty field can be found.
+    const std::string where = caption.empty() ? std::string() : "Поле «" + std::string(caption) + "»: ";
+    return where + "\"" + std::string(text) + "\" не является целым числом";
+}
+
+std::optional<long> readIntegerField(Station& station, const Control& field, std::string_view caption) {
+    const std::optional<long> value = parseWholeNumber(field.text);
+    if (!value) {
+        station.platform.errorBeep();
+        station.platform.warningBox(notAWholeNumberMessage(caption, field.text));
+    }
+    return value;
+}
+
+std::optional<long> readIntegerField(Station& station, const Control& field) {
+    return readIntegerField(station, field, fieldCaption(controlName(station.panel, field)));
 }
 
 }  // namespace station

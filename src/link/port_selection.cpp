@@ -1,10 +1,26 @@
 #include "link/port_selection.h"
 
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+
 namespace station {
 
 namespace {
 
-bool isLinkPortName(const std::string& name) { return name == "COM1" || name == "COM2" || name == "COM3"; }
+bool isNumberedComName(const std::string& name) { return name == "COM1" || name == "COM2" || name == "COM3"; }
+
+bool startsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
+
+#ifndef _WIN32
+// A ttyS line the kernel knows no UART for (type 0) is a placeholder, not a port.
+bool hasUart(const std::filesystem::path& ttyClass, const std::string& name) {
+    std::ifstream type(ttyClass / name / "type");
+    int value = -1;
+    if (!(type >> value)) return true;  // no word from the kernel: offered all the same
+    return value != 0;
+}
+#endif
 
 std::string portStateText(const std::string& portName, const char* state) { return "Порт " + portName + " - " + state; }
 
@@ -22,8 +38,75 @@ void exchangeLeftStopped(Station& station) {
 
 }  // namespace
 
+bool isLinkPortName(const std::string& name) {
+    if (isNumberedComName(name)) return true;
+#ifdef _WIN32
+    return name.size() > 3 && startsWith(name, "COM") &&
+           std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; }) && name[3] != '0';
+#else
+    return name.size() > 5 && startsWith(name, "/dev/");
+#endif
+}
+
+std::vector<std::string> systemSerialPorts([[maybe_unused]] const std::filesystem::path& devices,
+                                           [[maybe_unused]] const std::filesystem::path& ttyClass) {
+    std::vector<std::string> ports;
+#ifndef _WIN32
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (fs::directory_iterator it(devices, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const bool uart = startsWith(name, "ttyS");
+        if ((uart || startsWith(name, "ttyUSB") || startsWith(name, "ttyACM")) && name.size() > 4 &&
+            (!uart || hasUart(ttyClass, name))) {
+            ports.push_back((devices / name).string());
+        }
+    }
+    std::vector<std::string> byId;
+    error.clear();
+    for (fs::directory_iterator it(devices / "serial" / "by-id", error), end; !error && it != end;
+         it.increment(error)) {
+        byId.push_back(it->path().string());
+    }
+    // /dev/ttyS10 after /dev/ttyS9: shorter names first within a kind.
+    std::sort(ports.begin(), ports.end(), [](const std::string& a, const std::string& b) {
+        const auto kind = [](const std::string& n) { return n.substr(0, n.find_first_of("0123456789")); };
+        if (kind(a) != kind(b)) return kind(a) < kind(b);
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    std::sort(byId.begin(), byId.end());
+    ports.insert(ports.end(), byId.begin(), byId.end());
+#endif
+    return ports;
+}
+
+PortOpenFailure classifyPortOpenFailure(bool deviceExists, bool accessPermitted, bool refusedForAccess) {
+    if (!deviceExists) return PortOpenFailure::NotFound;
+    if (!accessPermitted) return PortOpenFailure::NoPermission;
+    // The device is there and the user may use it, yet the open was refused: another
+    // program holds the line.
+    if (refusedForAccess) return PortOpenFailure::Busy;
+    return PortOpenFailure::Other;
+}
+
+std::string portOpenFailureText(const std::string& portName, const std::string& device, PortOpenFailure reason,
+                                const std::string& systemText) {
+    std::string text = "  Внимание: ошибка при попытке открыть порт связи " + portName + "   \nУстройство " + device;
+    switch (reason) {
+        case PortOpenFailure::NotFound:
+            return text + ": не найдено (нет такого порта в системе).";
+        case PortOpenFailure::Busy:
+            return text + ": занято другой программой.";
+        case PortOpenFailure::NoPermission:
+            return text + ": нет прав на его использование.";
+        case PortOpenFailure::Other:
+            break;
+    }
+    return text + ": не открывается" + (systemText.empty() ? std::string(".") : " (" + systemText + ").");
+}
+
 std::string serialDeviceName(const Settings& settings, const std::string& portName) {
-    if (!isLinkPortName(portName)) {
+    if (!isNumberedComName(portName)) {
         return portName;
     }
     const std::size_t index = static_cast<std::size_t>(portName[3] - '1');

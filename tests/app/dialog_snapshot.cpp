@@ -1,9 +1,13 @@
 // Hand tool: pictures of the three parameter dialogs as they open over a fresh program
 // folder, for a look by eye (not a test). Usage:
 //   dialog-snapshot <out-folder>
-// writes config.png, linearizer.png and regulator.png there.
+// writes config.png, linearizer.png, regulator.png, files-untranslated.png and files.png (the
+// file dialog's list without and with the toolkit's Russian translation) and
+// warning.png (a short warning box, its width printed) there.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QThread>
@@ -16,6 +20,7 @@
 #include "lin_form.h"
 #include "program_folder.h"
 #include "regulator_form.h"
+#include "russian_translations.h"
 
 using test_support::serveEvents;
 
@@ -74,6 +79,31 @@ int main(int argc, char** argv) {
         serveEvents(2000);  // the read of opening, which finds no controller here
         ok = save(regulator, out + QStringLiteral("/regulator.png")) && ok;
         std::printf("regulator %dx%d\n", regulator.width(), regulator.height());
+    }
+    {
+        QFile results(folder.filePath(QStringLiteral("DBCustom/образец-1.kvd")));
+        results.open(QIODevice::WriteOnly);
+        results.write(QByteArray(1200, '\0'));
+        results.close();
+        // Without the toolkit's translation first (it may be missing), then with it.
+        for (const QString& name : {QStringLiteral("files-untranslated"), QStringLiteral("files")}) {
+            if (name == QStringLiteral("files")) app::installRussianTranslations(application);
+            QFileDialog files(form.get(), QStringLiteral("Открыть файл результатов"),
+                              folder.filePath(QStringLiteral("DBCustom")));
+            app::russianFileList(files);
+            files.resize(760, 420);
+            ok = save(files, out + QStringLiteral("/") + name + QStringLiteral(".png")) && ok;
+        }
+    }
+    answer.stop();  // the box below is for the picture
+    {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Внимание"), QStringLiteral("Настройки сохранены."),
+                        QMessageBox::Ok, form.get());
+        app::showWholeTitle(box);
+        box.show();
+        serveEvents(300);
+        ok = box.grab().save(out + QStringLiteral("/warning.png")) && ok;
+        std::printf("warning box %dx%d\n", box.width(), box.height());
     }
     return ok ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -46,6 +47,7 @@ protected:
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         type(field, text);
     }
+    static QWidget* dialogFocus(QDialog& dialog) { return dialog.focusWidget(); }
     QByteArray settingsFile() const {
         QFile file(folder.filePath(QStringLiteral("TarvikVerez.ini")));
         file.open(QIODevice::ReadOnly);
@@ -61,6 +63,7 @@ protected:
 TEST_F(ParameterDialogsTest, ConfigurationFieldsFiltersAndEnter) {
     modals.expect(QStringLiteral("недопустимое значение перемещения"));
     bool driven = false;
+    QString typedOverSelection;
     openFromMenu("menuConfig", [&] {
         auto* dialog = modalDialog<app::TConfigForm>();
         ASSERT_NE(dialog, nullptr);
@@ -72,18 +75,25 @@ TEST_F(ParameterDialogsTest, ConfigurationFieldsFiltersAndEnter) {
         EXPECT_EQ(widget<QLineEdit>(dialog, "edUserName")->maxLength(), 40);
         auto* port = widget<QComboBox>(dialog, "cbLinkPort");
         EXPECT_FALSE(port->isEditable()) << "only the listed ports can be chosen";
-        EXPECT_EQ(port->count(), 3);
+        ASSERT_GE(port->count(), 3) << "COM1…COM3, then the system's own ports";
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(port->itemText(i), QStringLiteral("COM%1").arg(i + 1));
         EXPECT_EQ(port->currentText(), QStringLiteral("COM1"));
         EXPECT_FALSE(widget<QComboBox>(dialog, "ComboBox2")->isEnabled());
         EXPECT_EQ(widget<QComboBox>(dialog, "ComboBox2")->currentText(), QStringLiteral("57600"));
 
-        // Digits only, no Backspace, no second leading zero, four at most.
+        // Digits and the editing keys, no second leading zero, four at most: as the main
+        // window's numeric fields (compared below).
         retype(force, QStringLiteral("a6x0-0"));
         EXPECT_EQ(force->text(), QStringLiteral("600"));
         QTest::keyClick(force, Qt::Key_Backspace);
-        EXPECT_EQ(force->text(), QStringLiteral("600"));
+        EXPECT_EQ(force->text(), QStringLiteral("60"));
+        QTest::keyClick(force, Qt::Key_Home);
+        QTest::keyClick(force, Qt::Key_Delete);
+        EXPECT_EQ(force->text(), QStringLiteral("0"));
         retype(force, QStringLiteral("00123456"));
         EXPECT_EQ(force->text(), QStringLiteral("0123"));
+        retype(force, QStringLiteral("050001"));
+        typedOverSelection = force->text();
         retype(force, QStringLiteral("600"));
         retype(widget<QLineEdit>(dialog, "edUserName"), QStringLiteral("Лаборатория №1"));
 
@@ -92,7 +102,9 @@ TEST_F(ParameterDialogsTest, ConfigurationFieldsFiltersAndEnter) {
         retype(length, QStringLiteral("5"));
         QTest::keyClick(length, Qt::Key_Return);
         ASSERT_TRUE(waitUntil([&] { return !modals.texts.empty(); }, 2000));
-        EXPECT_EQ(modals.texts.back(), QStringLiteral("Ошибка: недопустимое значение перемещения! "));
+        EXPECT_EQ(modals.texts.back(), QStringLiteral("Ошибка: недопустимое значение перемещения! \nЗона 1, шкала "
+                                                      "канала измерения перемещения: введено 5 мм, допустимо от 10 "
+                                                      "до 5000 мм."));
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(length->text(), QStringLiteral("100"));
         EXPECT_EQ(form->station().settings.forceScale, 250) << "nothing stored";
@@ -111,6 +123,10 @@ TEST_F(ParameterDialogsTest, ConfigurationFieldsFiltersAndEnter) {
     const QByteArray saved = settingsFile();
     EXPECT_TRUE(saved.contains("FORCE_SCALE=600\r\n")) << saved.toStdString();
     EXPECT_TRUE(saved.contains(QByteArray::fromStdString(station::utf8ToCp1251("NAME=Лаборатория №1\r\n"))));
+
+    // The same keys typed over the main window's auto-stop field (digits, four at most).
+    retype(widget<QLineEdit>("edAUTOSTOP"), QStringLiteral("050001"));
+    EXPECT_EQ(typedOverSelection, widget<QLineEdit>("edAUTOSTOP")->text());
 }
 
 TEST_F(ParameterDialogsTest, ConfigurationEscStoresNothingAndTheLinearizerOpensOverIt) {
@@ -140,13 +156,14 @@ TEST_F(ParameterDialogsTest, ConfigurationEscStoresNothingAndTheLinearizerOpensO
 
 TEST_F(ParameterDialogsTest, LinearizerFieldsSwitchesAndOk) {
     modals.expect(QStringLiteral("равно нулю"));
-    modals.expect(QStringLiteral("Рекомендация"));
     station::Station& station = form->station();
     station.settings.flin10 = 10;
     app::TLinForm lin(station, form.get());
     lin.show();
     EXPECT_TRUE(lin.binder().unboundControls().empty());
     EXPECT_EQ(lin.windowTitle(), QStringLiteral("Tarvik Voziz Линеаризатор"));
+    EXPECT_EQ(widget<QGroupBox>(&lin, "gbLin")->title(), QStringLiteral(" Параметры линеаризатора "));
+    EXPECT_EQ(widget<QLabel>(&lin, "lbStep")->text(), QStringLiteral("Шаг канала: 9.54 Н (ошибка хранится кратной шагу)"));
     auto* e1 = widget<QLineEdit>(&lin, "edE1");
     EXPECT_EQ(e1->text(), QStringLiteral("95"));
     EXPECT_EQ(e1->maxLength(), 5);
@@ -161,9 +178,12 @@ TEST_F(ParameterDialogsTest, LinearizerFieldsSwitchesAndOk) {
     EXPECT_EQ(widget<QLineEdit>(&lin, "ed2E1")->palette().color(QPalette::Active, QPalette::Base),
               QColor(192, 192, 192));
 
-    // A minus first, no leading zero, four digits on a 250 kN press; "-0" empties the field.
+    // A minus first, no leading zero, four digits on a 250 kN press; "-0" empties the field;
+    // Backspace deletes.
     retype(e1, QStringLiteral("12-345"));
     EXPECT_EQ(e1->text(), QStringLiteral("1234"));
+    QTest::keyClick(e1, Qt::Key_Backspace);
+    EXPECT_EQ(e1->text(), QStringLiteral("123"));
     retype(e1, QStringLiteral("-0"));
     EXPECT_EQ(e1->text(), QStringLiteral("-0"));
     type(e1, QStringLiteral("5"));
@@ -171,26 +191,29 @@ TEST_F(ParameterDialogsTest, LinearizerFieldsSwitchesAndOk) {
     retype(e1, QStringLiteral("-1234"));
     EXPECT_EQ(e1->text(), QStringLiteral("-1234"));
 
-    // Zero errors: a message for each and the recommendation, the dialog stays open.
+    // Zero errors in the zone switched on: one message naming the zone, the dialog open.
     retype(e1, QStringLiteral("100"));
     modals.texts.clear();
     widget<QPushButton>(&lin, "btLinOK")->click();
-    EXPECT_EQ(modals.texts, (std::vector<QString>{QStringLiteral("Ошибка: значение в точке 50% равно нулю! "),
-                                                  QStringLiteral("Ошибка: значение в точке 100% равно нулю! "),
-                                                  QStringLiteral("Рекомендация: вместо нулевой ошибки введите "
+    EXPECT_EQ(modals.texts, (std::vector<QString>{QStringLiteral("Зона 1:\nОшибка: значение в точке 50% равно нулю! \n"
+                                                                 "Ошибка: значение в точке 100% равно нулю! \n"
+                                                                 "Рекомендация: вместо нулевой ошибки введите "
                                                                  "малую величину ( от 1 до 5 ). ")}));
     EXPECT_TRUE(lin.isVisible());
+    EXPECT_EQ(dialogFocus(lin), widget<QLineEdit>(&lin, "edE2"));
     EXPECT_EQ(station.settings.flin10, 10);
 
-    // Zone 2's fields, switched off, are checked all the same.
-    widget<QCheckBox>(&lin, "cbLinEn2")->click();
-    for (const char* name : {"ed2E1", "ed2E2", "ed2E3", "edE2", "edE3"}) retype(widget<QLineEdit>(&lin, name), "3");
-    widget<QCheckBox>(&lin, "cbLinEn2")->click();
+    // Zone 2, switched off with 0 N everywhere, is not in the way.
+    for (const char* name : {"edE2", "edE3"}) retype(widget<QLineEdit>(&lin, name), "3");
+    EXPECT_EQ(widget<QLineEdit>(&lin, "ed2E1")->text(), QStringLiteral("0"));
+    modals.texts.clear();
     widget<QPushButton>(&lin, "btLinOK")->click();
+    EXPECT_TRUE(modals.texts.empty());
     EXPECT_FALSE(lin.isVisible());
     EXPECT_EQ(lin.result(), QDialog::Accepted);
     EXPECT_EQ(station.settings.flin10, 10);  // 100 N on a 250 kN press
     EXPECT_TRUE(station.settings.forceLinEnable);
+    EXPECT_FALSE(station.settings.z2ForceLinEnable);
     EXPECT_TRUE(settingsFile().contains("FORCE_LIN_ENABLE=1\r\n"));
 }
 
@@ -252,6 +275,7 @@ TEST_F(ParameterDialogsTest, RegulatorWithoutALinkFiltersAndAnEscThatWaitsForThe
         EXPECT_EQ(gain->maxLength(), 2);
         retype(gain, QStringLiteral("07"));
         EXPECT_EQ(gain->text(), QStringLiteral("7"));
+        type(gain, QStringLiteral("3"));
         QTest::keyClick(gain, Qt::Key_Backspace);
         EXPECT_EQ(gain->text(), QStringLiteral("7"));
         retype(gain, QStringLiteral("x-5a9"));
@@ -266,7 +290,8 @@ TEST_F(ParameterDialogsTest, RegulatorWithoutALinkFiltersAndAnEscThatWaitsForThe
         const QString log = widget<QPlainTextEdit>(dialog, "Memo1")->toPlainText();
         widget<QPushButton>(dialog, "SpeedButton2")->click();
         ASSERT_EQ(modals.texts.size(), 1u);
-        EXPECT_EQ(modals.texts[0], QStringLiteral("\"\" не является целым числом"));
+        EXPECT_EQ(modals.texts[0], QStringLiteral("Поле «Зона 2 ( малая ), канал измерения перемещения: коэфф. усил. "
+                                                  "обратной связи»: \"\" не является целым числом"));
         EXPECT_EQ(widget<QPlainTextEdit>(dialog, "Memo1")->toPlainText(), log);
         EXPECT_EQ(dialog->focusWidget(), gain);
 

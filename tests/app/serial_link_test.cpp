@@ -352,7 +352,8 @@ TEST(SerialPortSelection, APortThatCannotBeOpenedIsReportedAndCom4OpensNothing) 
     auto form = std::make_unique<app::TMainForm>(folder.path());
     EXPECT_EQ(held([&] { return form->station().panel.statusPanels[0]; }), "Порт COM2 - ошибка");
     EXPECT_NE(std::find(modals.texts.begin(), modals.texts.end(),
-                        QStringLiteral("  Внимание: ошибка при попытке открыть порт связи COM2   ")),
+                        QStringLiteral("  Внимание: ошибка при попытке открыть порт связи COM2   \n"
+                                       "Устройство /dev/no-such-press-line: не найдено (нет такого порта в системе).")),
               modals.texts.end());
     form->close();
     form.reset();
