@@ -1,6 +1,7 @@
 #include "protocol_printer.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFont>
 #include <QFontMetricsF>
@@ -8,6 +9,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -96,6 +99,15 @@ bool writeProtocolPdf(const QString& path, const station::ProtocolPage& page) {
     return printProtocolPage(writer, page);
 }
 
+QAction* previewPrintAction(QPrintPreviewDialog& preview) {
+    // The preview names its print action only by its (translated) text.
+    const QString print = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+    for (QAction* action : preview.findChildren<QAction*>()) {
+        if (action->text() == print) return action;
+    }
+    return nullptr;
+}
+
 void arrangePreview(QPrintPreviewDialog& preview) {
     // Large enough to read the page: the whole free area of a small screen (1024 × 768 or
     // the like), most of a large one.
@@ -118,7 +130,7 @@ void arrangePreview(QPrintPreviewDialog& preview) {
     }
     // "Печать" first on the toolbar, so no narrow window hides it behind the overflow arrow.
     auto* toolbar = preview.findChild<QToolBar*>();
-    auto* print = preview.findChild<QAction*>(QStringLiteral("printAction"));
+    QAction* print = previewPrintAction(preview);
     if (toolbar != nullptr && print != nullptr && !toolbar->actions().isEmpty() &&
         toolbar->actions().front() != print) {
         QAction* first = toolbar->actions().front();
@@ -130,21 +142,31 @@ void arrangePreview(QPrintPreviewDialog& preview) {
 
 void previewProtocol(const station::ProtocolPage& page, const QString& pdfFolder, QWidget* parent) {
     QPrinter printer(QPrinter::HighResolution);
-    // "Print to File (PDF)" offers the document's name in the working folder: the results
-    // folder while the preview is open, not the home folder.
-    printer.setDocName(QString::fromStdString(page.fileName.empty() ? page.title : page.fileName));
+    printer.setDocName(QString::fromStdString(page.title));
     printer.setPageLayout(layoutOf(page));
-    const QString workingFolder = QDir::currentPath();
-    QDir::setCurrent(pdfFolder);
-    {
-        QPrintPreviewDialog preview(&printer, parent);
-        preview.setWindowTitle(QString::fromStdString(page.title));
-        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                         [&page](QPrinter* target) { printProtocolPage(*target, page); });
-        arrangePreview(preview);
-        preview.exec();
+    QPrintPreviewDialog preview(&printer, parent);
+    preview.setWindowTitle(QString::fromStdString(page.title));
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [&page](QPrinter* target) { printProtocolPage(*target, page); });
+    arrangePreview(preview);
+    // "Печать" opens the print dialog with its "Print to File (PDF)" file in the results
+    // folder, named after the journal, the record and its date (the dialog's own choice is
+    // the home folder and one name for every protocol); the printer chosen stays as it is.
+    const QString name = QString::fromStdString(page.fileName.empty() ? page.title : page.fileName);
+    const QString pdf = QDir(pdfFolder).filePath(name + QStringLiteral(".pdf"));
+    if (QAction* print = previewPrintAction(preview)) {
+        QObject::disconnect(print, nullptr, &preview, nullptr);
+        QObject::connect(print, &QAction::triggered, &preview, [&preview, &printer, pdf] {
+            QPrintDialog dialog(&printer, &preview);
+            if (auto* fileName = dialog.findChild<QLineEdit*>(QStringLiteral("filename"))) {
+                fileName->setText(pdf);
+            }
+            if (dialog.exec() != QDialog::Accepted) return;
+            if (auto* pages = preview.findChild<QPrintPreviewWidget*>()) pages->print();
+            preview.accept();
+        });
     }
-    QDir::setCurrent(workingFolder);
+    preview.exec();
 }
 
 }  // namespace app

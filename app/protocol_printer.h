@@ -7,6 +7,7 @@
 
 #include "records/protocol_page.h"
 
+class QAction;
 class QPagedPaintDevice;
 class QPrintPreviewDialog;
 class QWidget;
@@ -27,5 +28,7 @@ void previewProtocol(const station::ProtocolPage& page, const QString& pdfFolder
 // Sets a print preview out to be read: the whole free area of a small screen (most of a
 // large one), the page fitted to the window's width, "Печать" first on the toolbar.
 void arrangePreview(QPrintPreviewDialog& preview);
+// The preview's "Печать" (its print action), or null.
+QAction* previewPrintAction(QPrintPreviewDialog& preview);
 
 }  // namespace app

@@ -42,7 +42,7 @@ constexpr Qt::Alignment kCentre = Qt::AlignHCenter;
 constexpr Qt::Alignment kLeft = Qt::AlignLeft;
 
 // The grids' columns as the journals define them.
-std::vector<Column> columnsOf(Journal journal) {
+std::vector<Column> columnsOf(station::Journal journal) {
     std::vector<Column> columns;
     for (const station::JournalColumn& c : station::journalColumns(journal)) {
         columns.push_back({c.field.data(), QString::fromUtf8(c.title.data(), static_cast<qsizetype>(c.title.size())),

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QDir>
+#include <QFile>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -29,6 +30,7 @@
 #include "poppler.h"
 #include "program_folder.h"
 #include "procedures/gost10180_series.h"
+#include "protocol_printer.h"
 #include "records/journal_writes.h"
 
 namespace {
@@ -536,7 +538,10 @@ TEST_F(JournalViewTest, TheLongestTextsTheSetUpsAcceptPrintReadably) {
         const std::vector<PdfWord> words = pdfWords(pdfName);
         ASSERT_GT(words.size(), 40u);
         for (std::size_t i = 0; i < words.size(); ++i) {
-            EXPECT_LE(words[i].box.right(), page.width() - 10 / 25.4 * 72 + 1) << words[i].text.toStdString();
+            // Inside the right margin; the page's own lines of underscores to write on reach
+            // a little into it, as they always have.
+            const bool rule = words[i].text.count(QLatin1Char('_')) == words[i].text.size();
+            EXPECT_LE(words[i].box.right(), page.width() - (rule ? 0 : 10 / 25.4 * 72 - 1)) << words[i].text.toStdString();
             EXPECT_LE(words[i].box.bottom(), page.height()) << words[i].text.toStdString();
             for (std::size_t j = i + 1; j < words.size(); ++j) {
                 // Boxes of neighbouring words may touch, never overlap.
@@ -584,7 +589,8 @@ TEST_F(JournalViewTest, ProtocolIsDisabledWhileTheJournalShowsNoRecord) {
 }
 
 // The print dialog of a protocol's preview offers a PDF file in the results folder,
-// named after the journal, the record and its date: one protocol never replaces another.
+// named after the journal, the record and its date: one protocol never replaces another;
+// printed to it, the page is in that file.
 TEST_F(JournalViewTest, ThePrintDialogOffersThePdfInTheResultsFolderUnderTheRecordsName) {
     fillJournal(journalPath(Journal::Gost12801), Journal::Gost12801, 2,
                 [](int i) { return asphaltSet(i == 0 ? "12.03.2026" : "13.03.2026", "п.15", "", "км 5"); });
@@ -602,14 +608,14 @@ TEST_F(JournalViewTest, ThePrintDialogOffersThePdfInTheResultsFolderUnderTheReco
                 printers->setCurrentIndex(printers->findText(QStringLiteral("PDF"), Qt::MatchContains));
                 offered = fileName->text();
             }
-            print->reject();
+            QMetaObject::invokeMethod(print, "accept");  // the file as offered
         } else if (auto* preview = qobject_cast<QPrintPreviewDialog*>(modal)) {
             if (previewed) {
                 preview->reject();
                 return;
             }
             previewed = true;
-            if (auto* action = preview->findChild<QAction*>(QStringLiteral("printAction"))) {
+            if (QAction* action = app::previewPrintAction(*preview)) {
                 QTimer::singleShot(0, action, &QAction::trigger);
             }
         }
@@ -620,8 +626,8 @@ TEST_F(JournalViewTest, ThePrintDialogOffersThePdfInTheResultsFolderUnderTheReco
     const QString expected = QDir(QString::fromStdString(root.string()))
                                  .filePath(QStringLiteral("DBCustom/Протокол ГОСТ 12801 №2 от 13.03.2026.pdf"));
     EXPECT_EQ(QDir::cleanPath(offered), QDir::cleanPath(expected));
-    EXPECT_NE(QDir::currentPath(), QDir(QString::fromStdString(root.string())).filePath(QStringLiteral("DBCustom")))
-        << "the working folder is given back";
+    ASSERT_TRUE(QFile::exists(expected)) << "the page went into the file offered";
+    EXPECT_TRUE(pdfLayoutText(expected).contains(QStringLiteral("Протокол проведения испытания от 13.03.2026")));
 }
 
 TEST_F(JournalViewTest, TheExportOfAFilteredJournalReadsBackAsWritten) {

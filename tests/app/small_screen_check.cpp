@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "protocol_printer.h"
 #include "records/journal_writes.h"
 #include "window_test.h"
 
@@ -97,11 +98,9 @@ TEST_F(SmallScreen, TheProtocolsPreviewTakesTheScreenWithThePageReadableAndPrint
         EXPECT_EQ(pages->zoomMode(), QPrintPreviewWidget::FitToWidth);
         // A4 at the preview's zoom: at least 2.5 pixels a millimetre, body text about 10 px.
         EXPECT_GE(pages->zoomFactor() * 210.0 / 25.4 * pages->logicalDpiX(), 210.0 * 2.5) << pages->zoomFactor();
-        QAction* print = nullptr;
-        for (QAction* action : preview->findChildren<QAction*>()) {
-            if (action->text().contains(QStringLiteral("Печать"))) print = action;
-        }
+        QAction* print = app::previewPrintAction(*preview);
         ASSERT_NE(print, nullptr);
+        EXPECT_EQ(print->text(), QStringLiteral("Печать"));
         auto* toolbar = preview->findChild<QToolBar*>();
         ASSERT_NE(toolbar, nullptr);
         QWidget* button = toolbar->widgetForAction(print);
