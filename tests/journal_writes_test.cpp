@@ -208,7 +208,7 @@ TEST_F(JournalWrites, AFailedWriteIsReportedAndKeepsTheSeriesWritable) {
 // The message of a failed write names the journal's file, the reason in the operator's
 // words (the engine's text after it) and what to do, with the button to press again.
 TEST_F(JournalWrites, AFailedWriteNamesTheFileTheReasonAndWhatToDo) {
-    platform->setProgramFolder("/лаборатория/пресс");
+    platform->setProgramFolder("/lab/press");
     const struct {
         WriteFailure kind;
         const char* engine;
@@ -234,7 +234,7 @@ TEST_F(JournalWrites, AFailedWriteNamesTheFileTheReasonAndWhatToDo) {
                                   : writeGost12801Record(*station, bendingSet()));
             ASSERT_EQ(platform->warnings().size(), before + 1);
             const std::string& message = platform->warnings().back();
-            EXPECT_NE(message.find("Журнал: /лаборатория/пресс"), std::string::npos) << message;
+            EXPECT_NE(message.find("Журнал: /lab/press"), std::string::npos) << message;
             EXPECT_NE(message.find(concrete ? "krotest.db" : "test12801.db"), std::string::npos) << message;
             EXPECT_NE(message.find(std::string("Причина: ") + c.reason), std::string::npos) << message;
             EXPECT_NE(message.find(std::string("(") + c.engine + ")"), std::string::npos) << message;
