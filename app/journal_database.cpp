@@ -575,10 +575,51 @@ bool JournalDatabase::forEach(const Selection& selection,
                  selection, {}, [&](Statement& s) { return visit(recordFrom(s, journal_)); });
 }
 
+namespace {
+
+// What an engine's failure says about the file and its disk.
+station::WriteFailure writeFailureOf(int extendedCode) {
+    using station::WriteFailure;
+    if (extendedCode == SQLITE_READONLY_DBMOVED) return WriteFailure::Missing;
+    switch (extendedCode & 0xFF) {
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return WriteFailure::ReadOnly;
+        case SQLITE_FULL:
+            return WriteFailure::DiskFull;
+        case SQLITE_IOERR:
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return WriteFailure::DiskError;
+        case SQLITE_CANTOPEN:
+            return WriteFailure::Missing;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return WriteFailure::Locked;
+        default:
+            return WriteFailure::Record;
+    }
+}
+
+}  // namespace
+
+bool JournalDatabase::readOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }
+
+bool JournalDatabase::fileMoved() const {
+    int moved = 0;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK) return false;
+    return moved != 0;
+}
+
 station::JournalWrite JournalDatabase::append(const JournalRecord& record) {
     const auto fields = station::journalFields(journal_);
     if (record.journal != journal_ || record.values.size() != fields.size()) {
-        return {std::nullopt, "запись не того журнала"};
+        return {std::nullopt, "запись не того журнала", station::WriteFailure::Record};
+    }
+    // A file deleted or moved away while open would take the record with it, out of sight.
+    if (fileMoved()) {
+        return {std::nullopt, "файл удалён или перемещён", station::WriteFailure::Missing};
     }
     std::string names;
     std::string marks;
@@ -588,17 +629,22 @@ station::JournalWrite JournalDatabase::append(const JournalRecord& record) {
     }
     // One transaction, taken for writing at once, committed before this returns.
     if (auto failure = execute("BEGIN IMMEDIATE")) {
-        return {std::nullopt, *failure};
+        return {std::nullopt, *failure, writeFailureOf(sqlite3_extended_errcode(db_))};
     }
     Statement insert(db_, "INSERT INTO " + quotedTable() + " (" + names + ") VALUES (" + marks + ")");
     std::string failure;
-    if (!insert.ok()) {
+    int failureCode = SQLITE_OK;
+    const auto failed = [&] {
         failure = sqlite3_errmsg(db_);
+        failureCode = sqlite3_extended_errcode(db_);
+    };
+    if (!insert.ok()) {
+        failed();
     } else {
         for (std::size_t i = 0; i < record.values.size(); ++i) {
             insert.bindValue(static_cast<int>(i) + 1, record.values[i]);
         }
-        if (insert.step() != SQLITE_DONE) failure = sqlite3_errmsg(db_);
+        if (insert.step() != SQLITE_DONE) failed();
     }
     const std::int64_t key = sqlite3_last_insert_rowid(db_);
     if (failure.empty() && keepOutbox_) {
@@ -607,21 +653,24 @@ station::JournalWrite JournalDatabase::append(const JournalRecord& record) {
                         "INSERT INTO laboratory_outbox (record_uid, record_key, queued_at) "
                         "VALUES (?, ?, strftime('%Y-%m-%d %H:%M:%f', 'now'))");
         if (!queue.ok()) {
-            failure = sqlite3_errmsg(db_);
+            failed();
         } else {
             queue.bindText(1, station::newRecordUid());
             queue.bindInteger(2, key);
-            if (queue.step() != SQLITE_DONE) failure = sqlite3_errmsg(db_);
+            if (queue.step() != SQLITE_DONE) failed();
         }
     }
     if (failure.empty()) {
-        if (auto commit = execute("COMMIT")) failure = *commit;
+        if (auto commit = execute("COMMIT")) {
+            failure = *commit;
+            failureCode = sqlite3_extended_errcode(db_);
+        }
     }
     if (!failure.empty()) {
         execute("ROLLBACK");
-        return {std::nullopt, failure};
+        return {std::nullopt, failure, writeFailureOf(failureCode)};
     }
-    return {key, {}};
+    return {key, {}, station::WriteFailure::None};
 }
 
 std::optional<std::string> JournalDatabase::remove(std::int64_t key) {

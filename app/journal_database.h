@@ -105,7 +105,13 @@ public:
     // Visits the shown records in key order until the visitor returns false.
     bool forEach(const Selection& selection, const std::function<bool(const station::JournalRecord&)>& visit);
 
+    // A failed write says whether the file or its disk was the cause (read-only, gone, full,
+    // unreadable, held by another program) or the record itself.
     station::JournalWrite append(const station::JournalRecord& record);
+    // The connection can only read the file (it was opened so because nobody could write it).
+    bool readOnly() const;
+    // The file this connection has open has been deleted, or moved or renamed away.
+    bool fileMoved() const;
     std::optional<std::string> remove(std::int64_t key);
 
     // ---- The outbox of the laboratory journal ----

@@ -28,20 +28,58 @@ JournalModel::~JournalModel() = default;
 
 station::JournalOpening JournalModel::open(const std::filesystem::path& file) {
     close();
+    file_ = file;
+    reopenBeforeWrite_ = false;
     JournalDatabase::Opened opened = JournalDatabase::open(file, journal_);
     if (!opened.database) {
         return opened.opening;
     }
+    show(std::move(opened.database));
+    return opened.opening;
+}
+
+void JournalModel::show(std::unique_ptr<JournalDatabase> database) {
+    const auto kept = cursorKey_;
     beginResetModel();
-    database_ = std::move(opened.database);
+    database_ = std::move(database);
     selection_ = database_->select(filter_);
     database_->countInto(selection_);
     rows_ = clampedRows(selection_.matching);
     forgetPages();
     pagesRead_ = 0;
+    cursorRow_.reset();
     endResetModel();
-    moveCursor(database_->lastKey(selection_));
-    return opened.opening;
+    if (kept && database_->positionOf(selection_, *kept)) {
+        moveCursor(kept);
+    } else {
+        moveCursor(database_->lastKey(selection_));
+    }
+}
+
+std::optional<station::JournalWrite> JournalModel::reopenForWriting() {
+    using station::WriteFailure;
+    const bool needed = !database_ || reopenBeforeWrite_ || database_->readOnly() || database_->fileMoved();
+    if (!needed) {
+        return std::nullopt;
+    }
+    if (file_.empty()) {
+        return station::JournalWrite{std::nullopt, kClosed, WriteFailure::Missing};
+    }
+    // The file as it is now: writable again, back on its disk, or still not.
+    JournalDatabase::Opened opened = JournalDatabase::open(file_, journal_);
+    if (!opened.database) {
+        const bool missing = opened.opening.status == station::JournalOpening::Status::Missing;
+        return station::JournalWrite{std::nullopt, missing ? std::string("файл не найден") : opened.opening.reason,
+                                     missing ? WriteFailure::Missing : WriteFailure::Refused};
+    }
+    if (keepOutbox_) {
+        if (auto failure = opened.database->keepOutbox()) {
+            return station::JournalWrite{std::nullopt, *failure, WriteFailure::ReadOnly};
+        }
+    }
+    reopenBeforeWrite_ = false;
+    show(std::move(opened.database));
+    return std::nullopt;
 }
 
 void JournalModel::close() {
@@ -64,11 +102,14 @@ std::optional<station::JournalRecord> JournalModel::currentRecord() {
 }
 
 station::JournalWrite JournalModel::append(const station::JournalRecord& record) {
-    if (!database_) {
-        return {std::nullopt, kClosed};
+    // A journal whose file failed a write, could only be read, or has gone from its place
+    // is opened anew first: the file may be writable or back again by now.
+    if (auto failed = reopenForWriting()) {
+        return *failed;
     }
     const station::JournalWrite written = database_->append(record);
     if (!written.key) {
+        reopenBeforeWrite_ = written.failure != station::WriteFailure::Record;
         return written;
     }
     // A record the filter hides is written but not shown; the cursor stays where it was.
@@ -113,6 +154,7 @@ std::optional<std::string> JournalModel::remove(std::int64_t key) {
 
 std::optional<std::string> JournalModel::keepOutbox() {
     if (!database_) return std::string(kClosed);
+    keepOutbox_ = true;
     return database_->keepOutbox();
 }
 
@@ -229,7 +271,7 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const {
     if (row == nullptr || column >= row->texts.size()) {
         return {};
     }
-    return QString::fromStdString(row->texts[column]);
+    return QString::fromStdString(station::shownFieldText(journal_, fields_[column], row->texts[column]));
 }
 
 QVariant JournalModel::headerData(int section, Qt::Orientation orientation, int role) const {

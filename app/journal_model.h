@@ -38,6 +38,11 @@ public:
     void close();
     bool isOpen() const { return database_ != nullptr; }
     std::optional<station::JournalRecord> currentRecord();
+    // Writes the record. A journal that could only be read, whose file has gone from its
+    // place, or whose last write failed because of its file or disk is opened anew from its
+    // file first (filter and cursor kept), so a file made writable again or a disk put back
+    // takes the next write without a restart. The view keeps showing what it had when the
+    // file cannot be opened.
     station::JournalWrite append(const station::JournalRecord& record);
     std::optional<std::string> remove(std::int64_t key);
     // Puts every record written from now on into the outbox of the laboratory journal.
@@ -69,12 +74,19 @@ signals:
 
 private:
     const JournalDatabase::Row* rowAt(int row) const;
+    // Shows the journal of this database, the cursor kept on its record where it can be.
+    void show(std::unique_ptr<JournalDatabase> database);
+    // Opens the file anew when a write needs it; the failure when it cannot be.
+    std::optional<station::JournalWrite> reopenForWriting();
     void moveCursor(std::optional<std::int64_t> key);
     void forgetPages() const { pages_.clear(); }
 
     station::Journal journal_;
     std::vector<Column> columns_;
     std::vector<std::string> fields_;
+    std::filesystem::path file_;     // the file last opened
+    bool reopenBeforeWrite_ = false;  // the last write failed because of the file or its disk
+    bool keepOutbox_ = false;         // records written go into the laboratory's outbox
     std::unique_ptr<JournalDatabase> database_;
     station::JournalFilter filter_;
     JournalDatabase::Selection selection_;

@@ -26,6 +26,7 @@
 #include "measure/display_tick.h"
 #include "measure/main_window_commands.h"
 #include "note_form.h"
+#include "records/journal_commands.h"
 #include "records/notes_commands.h"
 #include "panel_binder.h"
 #include "station_lock.h"
@@ -122,6 +123,11 @@ TMainForm::TMainForm(const QString& programDir, QWidget* parent)
     placeOnScreen();
     applyPanel();
     platform_.setLaboratoryObserver([this] { showLaboratoryState(); });
+    platform_.setJournalViewObserver([this](station::Journal journal, bool hasRecord) {
+        StationAccess held;
+        station::journalViewShows(station_, journal, hasRecord);
+        requestRender();
+    });
     laboratoryTimer_ = new QTimer(this);
     laboratoryTimer_->setInterval(500);
     connect(laboratoryTimer_, &QTimer::timeout, this, [this] {
@@ -142,6 +148,7 @@ TMainForm::~TMainForm() {
     // The journal grids go before the journals they show (the platform's), which this
     // window's members outlive only until its widgets are destroyed.
     platform_.setLaboratoryObserver({});
+    platform_.setJournalViewObserver({});
     platform_.disconnectLaboratory();
     qDeleteAll(findChildren<JournalPane*>());
     journalPanes_.clear();

@@ -7,7 +7,9 @@
 
 #include "records/protocol_page.h"
 
+class QAction;
 class QPagedPaintDevice;
+class QPrintPreviewDialog;
 class QWidget;
 
 namespace app {
@@ -19,7 +21,14 @@ bool printProtocolPage(QPagedPaintDevice& device, const station::ProtocolPage& p
 // Writes the page into a PDF file; false when the file cannot be written.
 bool writeProtocolPdf(const QString& path, const station::ProtocolPage& page);
 
-// Shows the page in the print preview, modal, with its printing and PDF saving.
-void previewProtocol(const station::ProtocolPage& page, QWidget* parent);
+// Shows the page in the print preview, modal, with its printing and PDF saving; a PDF file
+// is offered in `pdfFolder` under the page's file name.
+void previewProtocol(const station::ProtocolPage& page, const QString& pdfFolder, QWidget* parent);
+
+// Sets a print preview out to be read: the whole free area of a small screen (most of a
+// large one), the page fitted to the window's width, "Печать" first on the toolbar.
+void arrangePreview(QPrintPreviewDialog& preview);
+// The preview's "Печать" (its print action), or null.
+QAction* previewPrintAction(QPrintPreviewDialog& preview);
 
 }  // namespace app

@@ -42,31 +42,35 @@ using Column = JournalModel::Column;
 constexpr Qt::Alignment kCentre = Qt::AlignHCenter;
 constexpr Qt::Alignment kLeft = Qt::AlignLeft;
 
-// The grids' columns: field, title, width in pixels, alignment.
-std::vector<Column> gost10180Columns() {
-    return {{"DateIsp", QStringLiteral("Дата"), 78, kCentre},
-            {"TimeIsp", QStringLiteral("Время"), 70, kCentre},
-            {"TypeIsp", QStringLiteral("Тип испытания"), 118, kCentre},
-            {"Series", QStringLiteral("Серия"), 128, kCentre},
-            {"BetonMark", QStringLiteral("Марка бетона"), 87, kCentre}};
-}
-
-std::vector<Column> gost12801Columns() {
-    return {{"Date", QStringLiteral("Дата"), 69, kLeft},
-            {"SerDate", QStringLiteral("Дата отбора"), 77, kCentre},
-            {"TestType", QStringLiteral("Вид испытания"), 197, kLeft},
-            {"SerNum", QStringLiteral("Адрес"), 96, kCentre},
-            {"TSample", QStringLiteral("Т, грд."), 45, kCentre}};
+// The grids' columns as the journals define them.
+std::vector<Column> columnsOf(station::Journal journal) {
+    std::vector<Column> columns;
+    for (const station::JournalColumn& c : station::journalColumns(journal)) {
+        columns.push_back({c.field.data(), QString::fromUtf8(c.title.data(), static_cast<qsizetype>(c.title.size())),
+                           c.widthPx, c.centred ? kCentre : kLeft});
+    }
+    return columns;
 }
 
 }  // namespace
 
 QtPlatform::QtPlatform() : programFolder_(QCoreApplication::applicationDirPath()) {
     counter_.start();
-    journals_[0] = std::make_unique<JournalModel>(Journal::Gost10180, gost10180Columns());
-    journals_[1] = std::make_unique<JournalModel>(Journal::Gost12801, gost12801Columns());
-    laboratories_[0] = std::make_unique<LaboratoryModel>(Journal::Gost10180, gost10180Columns());
-    laboratories_[1] = std::make_unique<LaboratoryModel>(Journal::Gost12801, gost12801Columns());
+    journals_[0] = std::make_unique<JournalModel>(Journal::Gost10180, columnsOf(Journal::Gost10180));
+    journals_[1] = std::make_unique<JournalModel>(Journal::Gost12801, columnsOf(Journal::Gost12801));
+    laboratories_[0] = std::make_unique<LaboratoryModel>(Journal::Gost10180, columnsOf(Journal::Gost10180));
+    laboratories_[1] = std::make_unique<LaboratoryModel>(Journal::Gost12801, columnsOf(Journal::Gost12801));
+    for (std::size_t i = 0; i < journals_.size(); ++i) {
+        QObject::connect(journals_[i].get(), &JournalModel::cursorMoved, [this, i] { reportJournalView(i); });
+        QObject::connect(laboratories_[i].get(), &LaboratoryModel::cursorMoved, [this, i] { reportJournalView(i); });
+    }
+}
+
+void QtPlatform::reportJournalView(std::size_t index) {
+    if (!journalViewObserver_) return;
+    const bool hasRecord = showingLaboratory_[index] ? laboratories_[index]->cursorRow().has_value()
+                                                     : journals_[index]->cursorKey().has_value();
+    journalViewObserver_(index == 0 ? Journal::Gost10180 : Journal::Gost12801, hasRecord);
 }
 
 QtPlatform::~QtPlatform() {
@@ -176,6 +180,9 @@ bool QtPlatform::confirmBox(const std::string& text) {
     StationReleased released;
     QMessageBox box(QMessageBox::Question, QStringLiteral("Подтверждение"), QString::fromStdString(text),
                     QMessageBox::Ok | QMessageBox::Cancel, dialogParent());
+    // The buttons read as the questions name them ("[ OK ] - да", "[ Отмена ] - нет").
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
     box.setDefaultButton(QMessageBox::Cancel);
     showWholeTitle(box);
     return box.exec() == QMessageBox::Ok;
@@ -389,6 +396,7 @@ void QtPlatform::showLaboratory(Journal journal, bool shown) {
     showingLaboratory_[i] = shown;
     // The laboratory's records are read anew each time they are shown.
     if (shown) laboratories_[i]->refresh();
+    reportJournalView(i);
     if (laboratoryObserver_) laboratoryObserver_();
 }
 
@@ -423,7 +431,7 @@ void QtPlatform::showProtocol(const station::ProtocolPage& page) {
         }
         return;
     }
-    previewProtocol(page, mainWindow_);
+    previewProtocol(page, QDir(programFolder_).filePath(QStringLiteral("DBCustom")), mainWindow_);
 }
 
 void QtPlatform::closeMainWindow() {
@@ -557,7 +565,7 @@ void QtPlatform::printChart(const std::vector<std::string>& titleLines) {
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, [&](QPrinter* target) {
         failed = !paintChartPage(*target, titleLines, paintChart_) || failed;
     });
-    preview.resize(QSize(1000, 720).boundedTo(mainWindow_ != nullptr ? mainWindow_->size() : QSize(1000, 720)));
+    arrangePreview(preview);
     preview.exec();
     if (failed) {
         errorBeep();

@@ -109,6 +109,10 @@ public:
     void refreshLaboratoryViews();
     // Called when the laboratory is connected or disconnected, or a view's choice changes.
     void setLaboratoryObserver(std::function<void()> observer) { laboratoryObserver_ = std::move(observer); }
+    // Called on the window's thread whenever the view a journal shows gains or loses the
+    // record under its cursor (a write, a delete, a filter, the other source chosen).
+    using JournalViewObserver = std::function<void(Journal journal, bool hasRecord)>;
+    void setJournalViewObserver(JournalViewObserver observer) { journalViewObserver_ = std::move(observer); }
     // Tests: with a path set, a protocol goes straight into that PDF file instead of the
     // preview; an empty path gives the preview back.
     void setProtocolPdfForTests(const QString& path) { protocolPdfForTests_ = path; }
@@ -175,6 +179,8 @@ private:
     std::array<std::unique_ptr<LaboratoryModel>, 2> laboratories_;
     std::array<bool, 2> showingLaboratory_{};
     std::function<void()> laboratoryObserver_;
+    JournalViewObserver journalViewObserver_;
+    void reportJournalView(std::size_t index);
     std::uint64_t deliveredSeen_ = 0;
     // Destroyed before the models they answer to.
     std::unique_ptr<LaboratoryReader> laboratoryReader_;

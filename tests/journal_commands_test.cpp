@@ -12,6 +12,7 @@
 
 #include "core/actions.h"
 #include "core/simulated_clock.h"
+#include "records/journal_writes.h"
 #include "support/journal_station.h"
 #include "station/station_lifecycle.h"
 
@@ -100,7 +101,7 @@ TEST_F(JournalCommands, DeleteAsksWithTheWarningAndDeletesTheHighlightedRecord) 
     performAction(*station, "mnDBdelete");
     ASSERT_EQ(platform->confirmations().size(), 1u);
     EXPECT_EQ(platform->confirmations()[0],
-              " Внимание! Данные будут утеряны! \n\r Вы согласны ? \n\r\t[ OK ]       - да \n\r\t[ Cancel ] - нет");
+              " Внимание! Данные будут утеряны! \n\r Вы согласны ? \n\r\t[ OK ]       - да \n\r\t[ Отмена ] - нет");
     EXPECT_EQ(platform->questionBeeps(), 1);
     EXPECT_EQ(shown(Journal::Gost10180, "Series"), (std::vector<std::string>{"А-1", "А-3"}));
     // The cursor goes to the next record; after the last one, to the one before.
@@ -268,6 +269,55 @@ TEST_F(JournalCommands, ProtocolsShowTheCurrentRecordAndNothingWithoutOne) {
     EXPECT_EQ(platform->protocols()[2].text("Date")->text, "12.03.2026");
 }
 
+// "Протокол" can be pressed only while the view has a record under its cursor: after the
+// start-up, a write, a delete and a filter, in both journals.
+TEST_F(JournalCommands, ProtocolIsEnabledOnlyWhileTheViewHasARecord) {
+    const Panel& p = station->panel;
+    const auto protocolEnabled = [&](Journal journal) {
+        return journal == Journal::Gost10180 ? p.btGOSTprotocol.enabled && p.mnDBprptocol.enabled
+                                             : p.btPrint12801.enabled;
+    };
+    followJournalView(*station, Journal::Gost10180);
+    followJournalView(*station, Journal::Gost12801);
+    EXPECT_FALSE(protocolEnabled(Journal::Gost10180)) << "an empty journal";
+    EXPECT_FALSE(protocolEnabled(Journal::Gost12801));
+
+    station->panel.btGOSTWrite.enabled = true;
+    Gost10180Series series;
+    series.specimenCount = "2";
+    series.specimenSize = "100";
+    series.moisture = "0";
+    ASSERT_TRUE(writeGost10180Record(*station, series));
+    EXPECT_TRUE(protocolEnabled(Journal::Gost10180)) << "after a write";
+    performAction(*station, "mnDBdelete");
+    EXPECT_FALSE(protocolEnabled(Journal::Gost10180)) << "after its only record was deleted";
+
+    gost12801().seed(gost12801Record("12.03.2026", "п.15 Изгиб", "01.03.2026"));
+    type(&Panel::edDate, "12");
+    EXPECT_TRUE(protocolEnabled(Journal::Gost12801));
+    type(&Panel::edDate, "99");
+    EXPECT_FALSE(protocolEnabled(Journal::Gost12801)) << "a filter that hides every record";
+    performAction(*station, "BitBtn1");
+    EXPECT_TRUE(protocolEnabled(Journal::Gost12801));
+
+    // The window reports the views its own way (a laboratory's view chosen, say).
+    journalViewShows(*station, Journal::Gost12801, false);
+    EXPECT_FALSE(protocolEnabled(Journal::Gost12801));
+
+    // A journal missing at start-up has no protocol either.
+    auto missing = std::make_unique<SimulatedPlatform>();
+    auto started = std::make_unique<Station>(*missing);
+    missing->setProgramFolder(fs::temp_directory_path() / "journal-protocol-station");
+    fs::create_directories(missing->programFolder());
+    missing->setJournalPresent(Journal::Gost10180, false);
+    missing->journal(Journal::Gost12801).seed(gost12801Record("12.03.2026", "п.15 Изгиб", "01.03.2026"));
+    startStation(*started);
+    EXPECT_FALSE(started->panel.btGOSTprotocol.enabled);
+    EXPECT_TRUE(started->panel.btPrint12801.enabled);
+    fs::permissions(missing->programFolder() / "TarvikVerez.ini", fs::perms::owner_write, fs::perm_options::add);
+    fs::remove_all(missing->programFolder());
+}
+
 TEST_F(JournalCommands, TheExportWritesWhatTheViewShows) {
     const fs::path folder = fs::temp_directory_path() / "journal-export-station";
     fs::remove_all(folder);
@@ -286,7 +336,8 @@ TEST_F(JournalCommands, TheExportWritesWhatTheViewShows) {
         std::ifstream in(folder / "out.csv", std::ios::binary);
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }  // closed: Windows removes no file that is open
-    EXPECT_EQ(text.rfind("\xEF\xBB\xBFRecNo;UserName;", 0), 0u);
+    EXPECT_EQ(text.rfind("\xEF\xBB\xBF№;Организация;Машина испытательная;Зав. №;Дата;Время;Вид испытания;", 0), 0u)
+        << text;
     EXPECT_EQ(text.find("12.03.2026"), std::string::npos) << "the filtered-out record is not exported";
     EXPECT_NE(text.find("\r\n2;;;;13.03.2026;;п.13 Сжатие;0;"), std::string::npos) << text;
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 #include "core/simulated_clock.h"
@@ -78,7 +79,7 @@ TEST_F(JournalWrites, AGost10180SeriesOfFourFillsEveryField) {
     ASSERT_EQ(gost10180().all().size(), 1u);
     const JournalRecord& r = gost10180().all()[0];
     EXPECT_EQ(r["DateIsp"], FieldValue(std::string("07.03.2026")));
-    EXPECT_EQ(r["TimeIsp"], FieldValue(std::string("9:05:03")));
+    EXPECT_EQ(r["TimeIsp"], FieldValue(std::string("09:05:03")));
     EXPECT_EQ(r["TypeIsp"], FieldValue(std::string("Сжатие")));
     EXPECT_EQ(r["DateMake"], FieldValue(std::string("01/02/2026")));
     EXPECT_EQ(r["NumSample"], FieldValue(std::int64_t{4}));
@@ -183,7 +184,7 @@ TEST(JournalWriteOnce, AClickArrivingDuringTheWriteWritesNothing) {
 }
 
 TEST_F(JournalWrites, AFailedWriteIsReportedAndKeepsTheSeriesWritable) {
-    gost10180().setFailure("attempt to write a readonly database");
+    gost10180().setFailure("attempt to write a readonly database", WriteFailure::ReadOnly);
     EXPECT_FALSE(writeGost10180Record(*station, fourCubes()));
     ASSERT_EQ(platform->warnings().size(), 1u);
     EXPECT_NE(platform->warnings()[0].find("attempt to write a readonly database"), std::string::npos);
@@ -197,10 +198,82 @@ TEST_F(JournalWrites, AFailedWriteIsReportedAndKeepsTheSeriesWritable) {
     EXPECT_TRUE(writeGost10180Record(*station, fourCubes()));
     EXPECT_EQ(gost10180().all().size(), 1u);
 
-    gost12801().setFailure("database is locked");
+    gost12801().setFailure("database is locked", WriteFailure::Locked);
     EXPECT_FALSE(writeGost12801Record(*station, bendingSet()));
     EXPECT_TRUE(station->panel.btSave12801.enabled);
+    EXPECT_TRUE(station->panel.btCalc12801.enabled);
     EXPECT_TRUE(gost12801().all().empty());
+}
+
+// The message of a failed write names the journal's file, the reason in the operator's
+// words (the engine's text after it) and what to do, with the button to press again.
+TEST_F(JournalWrites, AFailedWriteNamesTheFileTheReasonAndWhatToDo) {
+    platform->setProgramFolder("/lab/press");
+    const struct {
+        WriteFailure kind;
+        const char* engine;
+        const char* reason;
+        const char* remedy;
+    } cases[] = {
+        {WriteFailure::ReadOnly, "attempt to write a readonly database", "файл журнала закрыт для записи",
+         "разрешите запись в файл журнала"},
+        {WriteFailure::Missing, "файл удалён или перемещён", "файл журнала не найден", "верните файл журнала на место"},
+        {WriteFailure::DiskFull, "database or disk is full", "на диске нет места", "освободите место на диске"},
+        {WriteFailure::DiskError, "disk I/O error", "диск с журналом не читается", "проверьте, подключён ли диск"},
+        {WriteFailure::Locked, "database is locked", "файл журнала занят другой программой",
+         "закройте программу, которая держит журнал"},
+        {WriteFailure::Record, "NOT NULL constraint failed", "запись не принята базой данных", "нажмите"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.engine);
+        for (const Journal journal : {Journal::Gost10180, Journal::Gost12801}) {
+            const bool concrete = journal == Journal::Gost10180;
+            platform->journal(journal).setFailure(c.engine, c.kind);
+            const std::size_t before = platform->warnings().size();
+            EXPECT_FALSE(concrete ? writeGost10180Record(*station, fourCubes())
+                                  : writeGost12801Record(*station, bendingSet()));
+            ASSERT_EQ(platform->warnings().size(), before + 1);
+            const std::string& message = platform->warnings().back();
+            EXPECT_NE(message.find("Журнал: /lab/press"), std::string::npos) << message;
+            EXPECT_NE(message.find(concrete ? "krotest.db" : "test12801.db"), std::string::npos) << message;
+            EXPECT_NE(message.find(std::string("Причина: ") + c.reason), std::string::npos) << message;
+            EXPECT_NE(message.find(std::string("(") + c.engine + ")"), std::string::npos) << message;
+            EXPECT_NE(message.find(std::string("Что сделать: ") + c.remedy), std::string::npos) << message;
+            EXPECT_NE(message.find(concrete ? "«Записать» ещё раз" : "«Сохранить» ещё раз"), std::string::npos)
+                << message;
+            EXPECT_TRUE(concrete ? station->panel.btGOSTWrite.enabled : station->panel.btSave12801.enabled);
+            platform->journal(journal).setFailure("");
+        }
+    }
+    EXPECT_TRUE(gost10180().all().empty());
+    EXPECT_TRUE(gost12801().all().empty());
+}
+
+TEST_F(JournalWrites, TheTimeIsZeroPaddedInBothJournalsAndOldUnpaddedTimesShowPadded) {
+    const std::pair<DateTime, const char*> times[] = {
+        {{2026, 3, 7, 9, 19, 1, 0}, "09:19:01"},
+        {{2026, 3, 7, 0, 0, 0, 999}, "00:00:00"},
+        {{2026, 3, 7, 23, 59, 59, 0}, "23:59:59"},
+    };
+    for (const auto& [at, text] : times) {
+        station->state.measure.lastReplyTime = at;
+        EXPECT_EQ(std::get<JournalRecord>(makeGost10180Record(*station, fourCubes()))["TimeIsp"],
+                  FieldValue(std::string(text)));
+        EXPECT_EQ(makeGost12801Record(*station, bendingSet())["Time"], FieldValue(std::string(text)));
+    }
+    // What the grid and the protocol show of a stored time; the record keeps what it holds.
+    const std::tuple<Journal, const char*, const char*, const char*> shown[] = {
+        {Journal::Gost10180, "TimeIsp", "9:19:01", "09:19:01"},
+        {Journal::Gost10180, "TimeIsp", "09:19:01", "09:19:01"},
+        {Journal::Gost10180, "TimeIsp", "19:19:01", "19:19:01"},
+        {Journal::Gost10180, "TimeIsp", "9:19", "9:19"},         // not a time of ours: as stored
+        {Journal::Gost10180, "TimeIsp", "9:1a:01", "9:1a:01"},
+        {Journal::Gost10180, "Series", "9:19:01", "9:19:01"},    // only the time field
+        {Journal::Gost12801, "Time", "9:19:01", "9:19:01"},      // always written padded
+    };
+    for (const auto& [journal, field, stored, text] : shown) {
+        EXPECT_EQ(shownFieldText(journal, field, stored), text) << field << " " << stored;
+    }
 }
 
 TEST_F(JournalWrites, ACountThatIsNotAWholeNumberStopsTheWriteWithTheConversionMessage) {
@@ -213,12 +286,27 @@ TEST_F(JournalWrites, ACountThatIsNotAWholeNumberStopsTheWriteWithTheConversionM
     EXPECT_TRUE(station->panel.btGOSTWrite.enabled);
 }
 
-TEST_F(JournalWrites, WithTheJournalClosedTheButtonsStillMoveOn) {
+// A journal that was missing at start-up (or could not be opened) is looked for at the
+// write: the series stays on the tab, reported, until its file is there and takes it.
+TEST_F(JournalWrites, AJournalMissingAtTheWriteKeepsTheSeriesUntilItsFileIsBack) {
     platform->closeJournal(Journal::Gost10180);
     platform->closeJournal(Journal::Gost12801);
+    platform->setJournalPresent(Journal::Gost10180, false);
+    platform->setJournalPresent(Journal::Gost12801, false);
+    EXPECT_FALSE(writeGost10180Record(*station, fourCubes()));
+    EXPECT_FALSE(writeGost12801Record(*station, bendingSet()));
+    ASSERT_EQ(platform->warnings().size(), 2u);
+    EXPECT_NE(platform->warnings()[0].find("krotest.db"), std::string::npos) << platform->warnings()[0];
+    EXPECT_NE(platform->warnings()[1].find("файл журнала не найден"), std::string::npos) << platform->warnings()[1];
+    EXPECT_TRUE(station->panel.btGOSTWrite.enabled);
+    EXPECT_TRUE(station->panel.btSave12801.enabled);
+
+    platform->setJournalPresent(Journal::Gost10180, true);
+    platform->setJournalPresent(Journal::Gost12801, true);
     EXPECT_TRUE(writeGost10180Record(*station, fourCubes()));
     EXPECT_TRUE(writeGost12801Record(*station, bendingSet()));
-    EXPECT_TRUE(platform->warnings().empty()) << "the missing journal was reported at start-up";
+    EXPECT_EQ(gost10180().all().size(), 1u);
+    EXPECT_EQ(gost12801().all().size(), 1u);
     EXPECT_FALSE(station->panel.btGOSTWrite.enabled);
     EXPECT_TRUE(station->panel.btGOSTprotocol.enabled);
     EXPECT_FALSE(station->panel.btSave12801.enabled);

@@ -167,7 +167,24 @@ TEST(JournalCsv, TextsStayAsStoredAndNumbersTakeTheDecimalComma) {
     EXPECT_NE(line.find(";22500,5;"), std::string::npos);
     EXPECT_NE(line.find(";45,25;"), std::string::npos);
     EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
-    EXPECT_EQ(csvHeader(Journal::Gost10180).rfind("\xEF\xBB\xBFNumIsp;DateIsp;TypeIsp;TimeIsp;", 0), 0u);
+}
+
+// The export's first line names every field in the operator's words: the grid's column
+// titles for the fields the grid shows.
+TEST(JournalCsv, TheFirstLineHoldsTheGridsColumnTitles) {
+    EXPECT_EQ(csvHeader(Journal::Gost10180).rfind("\xEF\xBB\xBF№;Дата;Тип испытания;Время;Дата изготовления;", 0), 0u);
+    EXPECT_EQ(csvHeader(Journal::Gost12801).rfind("\xEF\xBB\xBF№;Организация;", 0), 0u);
+    for (const Journal journal : {Journal::Gost10180, Journal::Gost12801}) {
+        const std::string header = csvHeader(journal);
+        EXPECT_EQ(std::count(header.begin(), header.end(), ';'), static_cast<std::ptrdiff_t>(journalFields(journal).size()));
+        for (const JournalColumn& column : journalColumns(journal)) {
+            EXPECT_NE(header.find(";" + std::string(column.title) + ";"), std::string::npos) << column.title;
+        }
+        for (const JournalField& field : journalFields(journal)) {
+            EXPECT_EQ(header.find(";" + std::string(field.name) + ";"), std::string::npos)
+                << "no field name of the database: " << field.name;
+        }
+    }
 }
 
 }  // namespace

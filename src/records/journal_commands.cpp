@@ -28,9 +28,10 @@ void deleteCurrentRecord(Station& station, Journal journal) {
     if (!platform.confirmBox(kDeleteQuestion)) {
         return;
     }
-    // The answer may come later (a server's); it needs nothing of the station but the
-    // platform that gives it.
-    platform.deleteJournalRecord(journal, current->key, [&platform, journal](const std::optional<std::string>& failure) {
+    // The answer may come later (a server's), on the window's thread with the station held;
+    // a request dropped at the close answers nothing.
+    platform.deleteJournalRecord(journal, current->key, [&station, journal](const std::optional<std::string>& failure) {
+        Platform& platform = station.platform;
         if (failure) {
             platform.errorBeep();
             platform.warningBox("   Ошибка удаления записи из базы данных ! \n\n    " + *failure);
@@ -40,6 +41,7 @@ void deleteCurrentRecord(Station& station, Journal journal) {
             platform.processPendingEvents();
             platform.processPendingEvents();
         }
+        followJournalView(station, journal);
     });
 }
 
@@ -106,7 +108,23 @@ JournalFilter gost12801FilterFromEdits(const Panel& panel) {
 void applyJournalFilter(Station& station) {
     if (station.platform.journalOpen(Journal::Gost12801)) {
         station.platform.setJournalFilter(Journal::Gost12801, gost12801FilterFromEdits(station.panel));
+        followJournalView(station, Journal::Gost12801);
     }
+}
+
+void journalViewShows(Station& station, Journal journal, bool hasRecord) {
+    Panel& p = station.panel;
+    if (journal == Journal::Gost10180) {
+        p.btGOSTprotocol.enabled = hasRecord;
+        p.mnDBprptocol.enabled = hasRecord;
+    } else {
+        p.btPrint12801.enabled = hasRecord;
+    }
+}
+
+void followJournalView(Station& station, Journal journal) {
+    Platform& platform = station.platform;
+    journalViewShows(station, journal, platform.journalOpen(journal) && platform.currentJournalRecord(journal));
 }
 
 void BitBtn1Click(Station& station) {

@@ -32,14 +32,21 @@ void btGOSTprotocolClick(Station& station);
 void mnDBprptocolClick(Station& station);  // not during a run
 void btPrint12801Click(Station& station);
 
+// "Протокол" of a journal (btGOSTprotocol with the grid menu's mnDBprptocol; btPrint12801)
+// can be pressed only while the journal's view has a record under its cursor: a journal
+// that is missing, empty or filtered down to nothing has no protocol to print. The window
+// reports every change of a view's cursor here; the journal commands ask after their own.
+void journalViewShows(Station& station, Journal journal, bool hasRecord);
+void followJournalView(Station& station, Journal journal);
+
 // btExport10180 / btExport12801: the records the view shows, in its order, into a CSV
 // file the operator chooses, written once every record has been read. Refused, like a
 // delete, while the view waits for an earlier answer.
 void btExport10180Click(Station& station);
 void btExport12801Click(Station& station);
 
-// The confirmation asked before a record is deleted.
+// The confirmation asked before a record is deleted, naming its buttons as they read.
 inline constexpr const char* kDeleteQuestion =
-    " Внимание! Данные будут утеряны! \n\r Вы согласны ? \n\r\t[ OK ]       - да \n\r\t[ Cancel ] - нет";
+    " Внимание! Данные будут утеряны! \n\r Вы согласны ? \n\r\t[ OK ]       - да \n\r\t[ Отмена ] - нет";
 
 }  // namespace station

@@ -32,10 +32,10 @@ std::string cell(const FieldValue& value) {
 
 std::string csvHeader(Journal journal) {
     std::string line = "\xEF\xBB\xBF";
-    line += journalKeyField(journal);
+    line += quoted(std::string(journalFieldTitle(journal, journalKeyField(journal))));
     for (const JournalField& field : journalFields(journal)) {
         line += ';';
-        line += field.name;
+        line += quoted(std::string(journalFieldTitle(journal, field.name)));
     }
     return line + "\r\n";
 }

@@ -40,7 +40,88 @@ constexpr std::array<JournalField, 31> kGost12801Fields = {{
     {"Dummy", K::Text, false},
 }};
 
+constexpr std::array<JournalColumn, 5> kGost10180Columns = {{
+    {"DateIsp", "Дата", 78, true},
+    {"TimeIsp", "Время", 70, true},
+    {"TypeIsp", "Тип испытания", 118, true},
+    {"Series", "Серия", 128, true},
+    {"BetonMark", "Марка бетона", 87, true},
+}};
+
+constexpr std::array<JournalColumn, 5> kGost12801Columns = {{
+    {"Date", "Дата", 69, false},
+    {"SerDate", "Дата отбора", 77, true},
+    {"TestType", "Вид испытания", 197, false},
+    {"SerNum", "Адрес", 96, true},
+    {"TSample", "Т, грд.", 45, true},
+}};
+
+struct FieldTitle {
+    std::string_view field;
+    std::string_view title;
+};
+
+// The fields the grids do not show.
+constexpr std::array<FieldTitle, 26> kGost10180Titles = {{
+    {"DateMake", "Дата изготовления"}, {"NumSample", "Число образцов"}, {"BetonType", "Тип бетона"},
+    {"SampleType", "Тип образца"},     {"SampleSize", "Размер, мм"},   {"SampleSquare", "Площадь, мм.кв"},
+    {"SampleWater", "Влажность, %"},   {"BRAK1", "Брак 1"},            {"BRAK2", "Брак 2"},
+    {"BRAK3", "Брак 3"},               {"BRAK4", "Брак 4"},            {"BRAK5", "Брак 5"},
+    {"BRAK6", "Брак 6"},               {"F1", "Нагрузка 1, кН"},       {"F2", "Нагрузка 2, кН"},
+    {"F3", "Нагрузка 3, кН"},          {"F4", "Нагрузка 4, кН"},       {"F5", "Нагрузка 5, кН"},
+    {"F6", "Нагрузка 6, кН"},          {"R1", "R 1, Н/мм.кв."},        {"R2", "R 2, Н/мм.кв."},
+    {"R3", "R 3, Н/мм.кв."},           {"R4", "R 4, Н/мм.кв."},        {"R5", "R 5, Н/мм.кв."},
+    {"R6", "R 6, Н/мм.кв."},           {"RS", "Rср, Н/мм.кв."},
+}};
+
+constexpr std::array<FieldTitle, 26> kGost12801Titles = {{
+    {"UserName", "Организация"},
+    {"MachineName", "Машина испытательная"},
+    {"MachineSerNum", "Зав. №"},
+    {"Time", "Время"},
+    {"TestTypeNum", "Код вида испытания"},
+    {"SampleType", "Образец"},
+    {"SampleSize", "Размер образца"},
+    {"Square", "Площадь, см.кв."},
+    {"LenPoint", "Расстояние между опорами, мм"},
+    {"Speed", "Скорость нагружения, мм/мин"},
+    {"F1", "F max 1, кН"},
+    {"D1", "D max 1, мм"},
+    {"T1", "Тисп. 1, сек"},
+    {"F2", "F max 2, кН"},
+    {"D2", "D max 2, мм"},
+    {"T2", "Тисп. 2, сек"},
+    {"F3", "F max 3, кН"},
+    {"D3", "D max 3, мм"},
+    {"T3", "Тисп. 3, сек"},
+    {"Rcalc", "R, МПа"},
+    {"As", "A, Дж"},
+    {"Edef", "Предельная относительная деформация"},
+    {"Emod", "Модуль деформации, МПа"},
+    {"TypeMix", "Смесь"},
+    {"MarkMix", "Марка смеси"},
+    {"Dummy", "Метка"},
+}};
+
 }  // namespace
+
+std::span<const JournalColumn> journalColumns(Journal journal) {
+    if (journal == Journal::Gost10180) return kGost10180Columns;
+    return kGost12801Columns;
+}
+
+std::string_view journalFieldTitle(Journal journal, std::string_view field) {
+    if (field == journalKeyField(journal)) return "№";
+    for (const JournalColumn& column : journalColumns(journal)) {
+        if (column.field == field) return column.title;
+    }
+    const std::span<const FieldTitle> titles =
+        journal == Journal::Gost10180 ? std::span<const FieldTitle>(kGost10180Titles) : kGost12801Titles;
+    for (const FieldTitle& title : titles) {
+        if (title.field == field) return title.title;
+    }
+    return field;
+}
 
 std::span<const JournalField> journalFields(Journal journal) {
     if (journal == Journal::Gost10180) return kGost10180Fields;
@@ -120,6 +201,15 @@ bool matchesFilter(const JournalRecord& record, const JournalFilter& filter) {
         if (text == nullptr || text->compare(0, condition.prefix.size(), condition.prefix) != 0) return false;
     }
     return true;
+}
+
+std::string shownFieldText(Journal journal, std::string_view field, std::string text) {
+    const auto digit = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
+    if (journal == Journal::Gost10180 && field == "TimeIsp" && text.size() == 7 && digit(0) && text[1] == ':' &&
+        digit(2) && digit(3) && text[4] == ':' && digit(5) && digit(6)) {
+        text.insert(text.begin(), '0');
+    }
+    return text;
 }
 
 }  // namespace station

@@ -36,6 +36,19 @@ std::filesystem::path journalFile(Journal journal);
 // The position of a field in journalFields(journal), if the journal has it.
 std::optional<std::size_t> journalFieldIndex(Journal journal, std::string_view name);
 
+// A column of a journal's grid: the field it shows, its title, its width in pixels and
+// whether its texts are centred.
+struct JournalColumn {
+    std::string_view field;
+    std::string_view title;
+    int widthPx;
+    bool centred;
+};
+std::span<const JournalColumn> journalColumns(Journal journal);
+// A field's name in the operator's words: the grid's column title where the grid shows the
+// field, else the words of the tab and the protocol; "№" for the key.
+std::string_view journalFieldTitle(Journal journal, std::string_view field);
+
 // A field's value: empty, an integer (booleans are 0 or 1), a real number or a text.
 using FieldValue = std::variant<std::monostate, std::int64_t, double, std::string>;
 
@@ -64,6 +77,12 @@ bool flagOf(const FieldValue& value);  // true only for a non-zero number
 // digits, "." as the decimal point), nothing for an empty value.
 std::string textOf(const FieldValue& value);
 
+// A field's text as the grids and the protocols show it: a time the GOST 10180 journal
+// stored unpadded ("9:19:01", from before both journals wrote "09:19:01") shows padded.
+// Only the showing changes: the record keeps what it holds, and neither filters (which match
+// what is stored) nor the grids' order (the records' keys) depend on the time's text.
+std::string shownFieldText(Journal journal, std::string_view field, std::string text);
+
 // A condition of a journal view's filter: the field's text starts with `prefix`, compared
 // character for character (case matters, no character has a special meaning).
 struct PrefixCondition {
@@ -87,10 +106,24 @@ struct JournalOpening {
     std::string reason;  // Refused: why, in the operator's words
 };
 
+// Why a record could not be written: the journal's file and its disk, as far as they are
+// the cause, or the record itself.
+enum class WriteFailure {
+    None,
+    ReadOnly,   // the file, the files beside it or its folder may not be written
+    Missing,    // the file is gone: deleted, moved, or its disk removed
+    DiskFull,   // no room left on the disk
+    DiskError,  // the disk could not be read or written
+    Locked,     // another program holds the file
+    Refused,    // the file is there but is not a journal of ours
+    Record,     // the engine refused the record itself
+};
+
 // What became of writing a record.
 struct JournalWrite {
     std::optional<std::int64_t> key;  // the new record's key when it was written
     std::string error;                // otherwise the engine's reason
+    WriteFailure failure = WriteFailure::None;
 };
 
 }  // namespace station

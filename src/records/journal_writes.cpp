@@ -7,27 +7,27 @@
 #include <optional>
 #include <string_view>
 
+#include "core/file_store.h"
+#include "records/journal_commands.h"
+
 namespace station {
 
 namespace {
 
 constexpr const char* kWriteErrorLine = "   Ошибка записи в базу данных ! ";
+// The write buttons as they read on their tabs.
+constexpr const char* kGost10180WriteButton = "Записать";
+constexpr const char* kGost12801WriteButton = "Сохранить";
 
-// The date and time of a record: the short date "dd.mm.yyyy" and the long time "H:mm:ss"
-// the laboratory's computers show, and the fixed "hh:nn:ss" of the GOST 12801 journal.
+// The date and time of a record: the date "dd.mm.yyyy" and the time "hh:mm:ss", both
+// zero-padded and the same in both journals.
 std::string dateText(const DateTime& t) {
     char text[16];
     std::snprintf(text, sizeof text, "%02d.%02d.%04d", t.day % 100, t.month % 100, t.year % 10000);
     return text;
 }
 
-std::string longTimeText(const DateTime& t) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d:%02d:%02d", t.hour % 100, t.minute % 100, t.second % 100);
-    return text;
-}
-
-std::string fixedTimeText(const DateTime& t) {
+std::string timeText(const DateTime& t) {
     char text[16];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour % 100, t.minute % 100, t.second % 100);
     return text;
@@ -57,22 +57,78 @@ std::optional<std::int64_t> testTypeNumber(char testType) {
     }
 }
 
-void reportWriteFailure(Station& station, const std::string& reason) {
-    station.platform.errorBeep();
-    station.platform.warningBox(std::string(kWriteErrorLine) + "\n\n    " + reason);
+// The operator's words for a failed write: the file, the reason and what to do, with the
+// engine's own text after them for whoever looks after the computer.
+std::string writeFailureMessage(const Station& station, Journal journal, const JournalWrite& failed,
+                                std::string_view button) {
+    const std::string again = "нажмите «" + std::string(button) + "» ещё раз";
+    std::string reason;
+    std::string remedy;
+    switch (failed.failure) {
+        case WriteFailure::ReadOnly:
+            reason = "файл журнала закрыт для записи";
+            remedy = "разрешите запись в файл журнала, в файлы -wal и -shm рядом с ним и в его папку, затем " + again;
+            break;
+        case WriteFailure::Missing:
+            reason = "файл журнала не найден (удалён, перемещён или его диск отключён)";
+            remedy = "верните файл журнала на место или подключите его диск, затем " + again;
+            break;
+        case WriteFailure::DiskFull:
+            reason = "на диске нет места";
+            remedy = "освободите место на диске, затем " + again;
+            break;
+        case WriteFailure::DiskError:
+            reason = "диск с журналом не читается или не пишется";
+            remedy = "проверьте, подключён ли диск и исправен ли он, затем " + again;
+            break;
+        case WriteFailure::Locked:
+            reason = "файл журнала занят другой программой";
+            remedy = "закройте программу, которая держит журнал, затем " + again;
+            break;
+        case WriteFailure::Refused:
+            reason = "файл не является журналом испытаний";
+            remedy = "верните на место файл журнала, затем " + again;
+            break;
+        case WriteFailure::None:
+        case WriteFailure::Record:
+            reason = "запись не принята базой данных";
+            remedy = again + "; если ошибка повторится, сообщите администратору";
+            break;
+    }
+    std::string message = std::string(kWriteErrorLine) + "\n\n    Журнал: " +
+                          pathText(station.platform.programFolder() / journalFile(journal)) +
+                          "\n    Причина: " + reason;
+    if (!failed.error.empty()) {
+        message += " (" + failed.error + ")";
+    }
+    message += "\n    Что сделать: " + remedy +
+               ".\n    Результаты остаются на экране, пока они не записаны или не сброшены.";
+    return message;
 }
 
-// Appends the record when the journal is open; false (reported) when the engine refuses it.
-bool append(Station& station, Journal journal, const JournalRecord& record) {
-    if (!station.platform.journalOpen(journal)) {
-        return true;  // the missing journal was reported at start-up
+// Writes the record; false (reported) when it could not be written. A journal that is not
+// open (missing at start-up, or lost since) is looked for again first, so a series is
+// written once its file is back; the platform reopens an open journal whose file failed.
+bool append(Station& station, Journal journal, const JournalRecord& record, std::string_view button) {
+    Platform& platform = station.platform;
+    JournalWrite written;
+    if (!platform.journalOpen(journal)) {
+        const JournalOpening opening = platform.openJournal(journal);
+        if (opening.status != JournalOpening::Status::Opened) {
+            written.error = opening.reason;
+            written.failure = opening.status == JournalOpening::Status::Missing ? WriteFailure::Missing
+                                                                                : WriteFailure::Refused;
+        }
     }
-    const JournalWrite written = station.platform.appendJournalRecord(journal, record);
-    if (!written.key) {
-        reportWriteFailure(station, written.error);
-        return false;
+    if (written.failure == WriteFailure::None) {
+        written = platform.appendJournalRecord(journal, record);
+        if (written.key) {
+            return true;
+        }
     }
-    return true;
+    platform.errorBeep();
+    platform.warningBox(writeFailureMessage(station, journal, written, button));
+    return false;
 }
 
 }  // namespace
@@ -82,7 +138,7 @@ std::variant<JournalRecord, std::string> makeGost10180Record(const Station& stat
     JournalRecord r = JournalRecord::blank(Journal::Gost10180);
     r["DateIsp"] = dateText(at);
     r["TypeIsp"] = station.state.link.trainingMode ? std::string(kTrainingTestKind) : series.testKind;
-    r["TimeIsp"] = longTimeText(at);
+    r["TimeIsp"] = timeText(at);
     r["DateMake"] = series.castingDate;
     const std::pair<const char*, const std::string*> integers[] = {
         {"NumSample", &series.specimenCount}, {"SampleSize", &series.specimenSize}, {"SampleWater", &series.moisture}};
@@ -115,7 +171,7 @@ JournalRecord makeGost12801Record(const Station& station, const Gost12801Series&
     r["MachineName"] = station.settings.machine;
     r["MachineSerNum"] = station.settings.serNum;
     r["Date"] = dateText(at);
-    r["Time"] = fixedTimeText(at);
+    r["Time"] = timeText(at);
     r["TestType"] = station.state.link.trainingMode ? std::string(kTrainingTestKind) : series.testKind;
     if (const auto number = testTypeNumber(series.testType)) {
         r["TestTypeNum"] = *number;
@@ -150,21 +206,19 @@ bool writeGost10180Record(Station& station, const Gost10180Series& series) {
         return false;  // this series has been written, or is being written
     }
     p.btGOSTWrite.enabled = false;
-    if (station.platform.journalOpen(Journal::Gost10180)) {
-        auto made = makeGost10180Record(station, series);
-        if (const auto* message = std::get_if<std::string>(&made)) {
-            station.platform.errorBeep();
-            station.platform.warningBox(*message);
-            p.btGOSTWrite.enabled = true;
-            return false;
-        }
-        if (!append(station, Journal::Gost10180, std::get<JournalRecord>(made))) {
-            p.btGOSTWrite.enabled = true;
-            return false;
-        }
+    auto made = makeGost10180Record(station, series);
+    if (const auto* message = std::get_if<std::string>(&made)) {
+        station.platform.errorBeep();
+        station.platform.warningBox(*message);
+        p.btGOSTWrite.enabled = true;
+        return false;
+    }
+    if (!append(station, Journal::Gost10180, std::get<JournalRecord>(made), kGost10180WriteButton)) {
+        p.btGOSTWrite.enabled = true;
+        return false;
     }
     p.btGOSTcalculate.enabled = false;
-    p.btGOSTprotocol.enabled = true;
+    followJournalView(station, Journal::Gost10180);
     return true;
 }
 
@@ -174,17 +228,15 @@ bool writeGost12801Record(Station& station, const Gost12801Series& series) {
         return false;
     }
     p.btSave12801.enabled = false;
-    if (station.platform.journalOpen(Journal::Gost12801)) {
-        if (!append(station, Journal::Gost12801, makeGost12801Record(station, series))) {
-            p.btSave12801.enabled = true;
-            return false;
-        }
-        // The view follows the new record before the buttons change.
-        station.platform.processPendingEvents();
-        station.platform.processPendingEvents();
+    if (!append(station, Journal::Gost12801, makeGost12801Record(station, series), kGost12801WriteButton)) {
+        p.btSave12801.enabled = true;
+        return false;
     }
+    // The view follows the new record before the buttons change.
+    station.platform.processPendingEvents();
+    station.platform.processPendingEvents();
     p.btCalc12801.enabled = false;
-    p.btPrint12801.enabled = true;
+    followJournalView(station, Journal::Gost12801);
     return true;
 }
 

@@ -21,8 +21,8 @@ std::optional<JournalRecord> MemoryJournal::current() const {
 }
 
 JournalWrite MemoryJournal::append(const JournalRecord& record) {
-    if (!open_) return {std::nullopt, "journal closed"};
-    if (!failure_.empty()) return {std::nullopt, failure_};
+    if (!open_) return {std::nullopt, "journal closed", WriteFailure::Missing};
+    if (!failure_.empty()) return {std::nullopt, failure_, failureKind_};
     JournalRecord stored = record;
     stored.journal = journal_;
     stored.key = nextKey_++;

@@ -18,8 +18,12 @@ public:
     void setPresent(bool present) { present_ = present; }
     // Opening refuses the file with this reason (empty: it opens).
     void setRefusal(std::string reason) { refusal_ = std::move(reason); }
-    // The next writes and deletes fail with this reason until it is cleared.
-    void setFailure(std::string reason) { failure_ = std::move(reason); }
+    // The next writes and deletes fail with this reason until it is cleared; a write's
+    // failure is of this kind.
+    void setFailure(std::string reason, WriteFailure kind = WriteFailure::Record) {
+        failure_ = std::move(reason);
+        failureKind_ = kind;
+    }
 
     JournalOpening open();
     void close() { open_ = false; }
@@ -48,6 +52,7 @@ private:
     bool open_ = false;
     std::string refusal_;
     std::string failure_;
+    WriteFailure failureKind_ = WriteFailure::Record;
     std::vector<JournalRecord> records_;  // ascending keys
     std::int64_t nextKey_ = 1;
     JournalFilter filter_;

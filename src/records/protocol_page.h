@@ -21,6 +21,9 @@ struct PageText {
     bool bold = false;
     bool italic = false;
     std::string text;
+    // Taken from the record or the settings, so of any length they hold; the page's own
+    // texts (captions, rules drawn as underscores) are not.
+    bool fromRecord = false;
 };
 
 struct PageRule {
@@ -39,6 +42,9 @@ struct PageMargins {
 
 struct ProtocolPage {
     std::string title;  // the report's title (the preview window's caption, the PDF's title)
+    // The name a PDF file of the page is offered under (without ".pdf"): the journal, the
+    // record and its date, so that one protocol's file never replaces another's.
+    std::string fileName;
     PageMargins margins;
     std::vector<PageText> texts;
     std::vector<PageRule> rules;

@@ -5,6 +5,7 @@
 #include "link/port_selection.h"
 #include "measure/mode_tabs.h"
 #include "procedures/gost12801_setup.h"
+#include "records/journal_commands.h"
 
 namespace station {
 
@@ -106,6 +107,9 @@ void startStation(Station& station) {
     openJournal(platform, Journal::Gost10180, "..\\DB10180\\KROTEST.DB");
     openJournal(platform, Journal::Gost12801, "..\\DB12801\\test12801.DB");
     connectLaboratory(station);
+    // "Протокол" only where the view has a record to print.
+    followJournalView(station, Journal::Gost10180);
+    followJournalView(station, Journal::Gost12801);
 
     platform.createSerialPort();
     // The exchange may run as soon as the port is open, before the rest of the start-up:

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QProcess>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <atomic>
@@ -292,6 +293,59 @@ TEST_F(JournalFilesTest, AJournalNobodyMayWriteIsReadAsItIsItsWritesAreReportedA
             EXPECT_EQ(model(Journal::Gost10180).rowCount(), 1);
             closeWindow();
         }
+    }
+}
+
+// A journal nobody may write takes no record: the write button's press is answered with
+// the file, the reason and what to do, and the series stays on its tab. Made writable while
+// the program runs, the journal takes the record at the next press, without a restart.
+// Both journals, through their buttons.
+TEST_F(JournalFilesTest, AReadOnlyJournalMadeWritableBetweenTwoPressesTakesTheRecordAtTheSecond) {
+    for (const Journal journal : {Journal::Gost10180, Journal::Gost12801}) {
+        makeJournal(root, journal);
+        fs::permissions(journalPath(journal), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+    start();
+    modals.expect(QStringLiteral("Ошибка записи в базу данных"));
+    struct Press {
+        Journal journal;
+        int tab;
+        const char* button;
+        station::Control station::Panel::*control;
+    };
+    for (const Press& p : {Press{Journal::Gost10180, 0, "btGOSTWrite", &station::Panel::btGOSTWrite},
+                           Press{Journal::Gost12801, 1, "btSave12801", &station::Panel::btSave12801}}) {
+        SCOPED_TRACE(p.button);
+        form->findChild<QTabWidget*>(QStringLiteral("pcMode"))->setCurrentIndex(p.tab);
+        (form->station().panel.*p.control).enabled = true;  // the series has been calculated
+        form->applyPanel();
+        auto* button = form->findChild<QAbstractButton*>(QString::fromLatin1(p.button));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled());
+        modals.texts.clear();
+        button->click();
+        ASSERT_EQ(modals.texts.size(), 1u);
+        const QString message = modals.texts[0];
+        EXPECT_TRUE(message.contains(QString::fromStdString(journalPath(p.journal).string()))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("Причина: файл журнала закрыт для записи"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("Что сделать: разрешите запись в файл журнала")))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("«%1» ещё раз").arg(button->text()))) << message.toStdString();
+        EXPECT_TRUE(button->isEnabled()) << "the series stays on the tab, writable";
+        EXPECT_EQ(model(p.journal).rowCount(), 0);
+
+        fs::permissions(journalPath(p.journal), fs::perms::owner_write, fs::perm_options::add);
+        modals.texts.clear();
+        button->click();
+        EXPECT_TRUE(modals.texts.empty()) << modals.texts.front().toStdString();
+        EXPECT_EQ(model(p.journal).rowCount(), 1) << "written by the second press";
+        EXPECT_FALSE(button->isEnabled());
+    }
+    closeWindow();
+    for (const Journal journal : {Journal::Gost10180, Journal::Gost12801}) {
+        auto opened = app::JournalDatabase::open(journalPath(journal), journal);
+        ASSERT_TRUE(opened.database) << opened.opening.reason;
+        EXPECT_EQ(opened.database->count({}), 1) << "the record is in the file";
     }
 }
 

@@ -10,11 +10,15 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QDir>
+#include <QFile>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QTableView>
 #include <QTabWidget>
 #include <QTest>
+#include <QRegularExpression>
 #include <QTimer>
 #include <memory>
 
@@ -26,6 +30,7 @@
 #include "poppler.h"
 #include "program_folder.h"
 #include "procedures/gost10180_series.h"
+#include "protocol_printer.h"
 #include "records/journal_writes.h"
 
 namespace {
@@ -112,8 +117,11 @@ TEST_F(JournalViewTest, TheGridsShowTheirColumnsReadOnly) {
     }
     fillJournal(journalPath(Journal::Gost12801), Journal::Gost12801, 1,
                 [](int) { return asphaltSet("12.03.2026", "п.15", "01.03.2026"); });
+    // A record from before both journals wrote "09:05:03" keeps its "9:05:03", shown padded.
+    fillJournal(journalPath(Journal::Gost10180), Journal::Gost10180, 1, [](int) { return concreteSeries("С-1"); });
     form.reset();
     start();
+    EXPECT_EQ(widget<QTableView>("dbg10180")->model()->index(0, 1).data().toString(), QStringLiteral("09:05:03"));
     const QAbstractItemModel* m = widget<QTableView>("dbg12801")->model();
     EXPECT_EQ(m->index(0, 0).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
     EXPECT_EQ(m->index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
@@ -229,7 +237,7 @@ TEST_F(JournalViewTest, DeleteTakesTheHighlightedRecordOrNothingAtAll) {
     widget<QAbstractButton>("BitBtn2")->click();
     ASSERT_EQ(modals.texts.size(), 1u);
     EXPECT_EQ(modals.texts[0], QStringLiteral(" Внимание! Данные будут утеряны! \n\r Вы согласны ? \n\r\t[ OK ]       - да "
-                                              "\n\r\t[ Cancel ] - нет"));
+                                              "\n\r\t[ Отмена ] - нет"));
     EXPECT_EQ(shownAddresses(), std::vector<std::string>{"D"});
     EXPECT_EQ(currentAddress(), "D") << "the next record";
     widget<QAbstractButton>("BitBtn1")->click();
@@ -467,6 +475,161 @@ TEST_F(JournalViewTest, TheGost12801ProtocolPrintsTheResultOfItsKind) {
     EXPECT_TRUE(runPoppler(QStringLiteral("pdffonts"), {pdfName}).contains(QStringLiteral("LiberationMono")));
 }
 
+// The words on every text of a PDF page with their boxes, in points (pdftotext -bbox).
+struct PdfWord {
+    QString text;
+    QRectF box;
+};
+std::vector<PdfWord> pdfWords(const QString& pdf) {
+    const QString html = runPoppler(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    std::vector<PdfWord> out;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        const QPointF topLeft(m.captured(1).toDouble(), m.captured(2).toDouble());
+        const QPointF bottomRight(m.captured(3).toDouble(), m.captured(4).toDouble());
+        out.push_back({m.captured(5), QRectF(topLeft, bottomRight)});
+    }
+    return out;
+}
+
+// Every field the set-ups accept, at its longest, prints on both pages without running
+// into another text or past the paper's edge: the PDF read back word by word.
+TEST_F(JournalViewTest, TheLongestTextsTheSetUpsAcceptPrintReadably) {
+    const QString address = QString(30, QChar(u'Щ'));
+    fillJournal(journalPath(Journal::Gost12801), Journal::Gost12801, 1, [&](int) {
+        station::JournalRecord r = asphaltSet("12.03.2026", "п.18 сдвигоустойчивость-сжатие", "01.03.2026",
+                                              address.toStdString());
+        r["UserName"] = QString(40, QChar(u'Ш')).toStdString();
+        r["MachineName"] = QString(32, QChar(u'М')).toStdString();
+        r["MachineSerNum"] = std::string(16, '9');
+        r["TypeMix"] = QString(20, QChar(u'Ж')).toStdString();
+        r["MarkMix"] = QString(20, QChar(u'Ж')).toStdString();
+        r["TestTypeNum"] = std::int64_t{3};
+        r["As"] = std::string("17.5");
+        return r;
+    });
+    fillJournal(journalPath(Journal::Gost10180), Journal::Gost10180, 1, [](int) {
+        station::JournalRecord r = concreteSeries(QString(16, QChar(u'Ш')).toStdString());
+        r["BetonMark"] = QString(16, QChar(u'Ш')).toStdString();
+        r["NumSample"] = std::int64_t{6};
+        r["DateMake"] = std::string("01.02.2026");
+        for (int i = 1; i <= 6; ++i) {
+            r["F" + std::to_string(i)] = 2345.6;
+            r["R" + std::to_string(i)] = 33.2;
+            r["BRAK" + std::to_string(i)] = std::int64_t{1};
+        }
+        return r;
+    });
+    start();
+    station().settings.name = QString(40, QChar(u'Ш')).toStdString();
+    station().settings.machine = QString(32, QChar(u'М')).toStdString();
+    station().settings.serNum = std::string(16, '9');
+    const fs::path pdf = root / "longest.pdf";
+    const QString pdfName = QString::fromStdString(pdf.string());
+    form->platform().setProtocolPdfForTests(pdfName);
+    for (const char* button : {"btPrint12801", "btGOSTprotocol"}) {
+        SCOPED_TRACE(button);
+        fs::remove(pdf);
+        widget<QAbstractButton>(button)->click();
+        ASSERT_TRUE(fs::exists(pdf));
+        const QSizeF page = pdfPageSize(pdfName);
+        const std::vector<PdfWord> words = pdfWords(pdfName);
+        ASSERT_GT(words.size(), 40u);
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            // Inside the right margin; the page's own lines of underscores to write on reach
+            // a little into it, as they always have.
+            const bool rule = words[i].text.count(QLatin1Char('_')) == words[i].text.size();
+            EXPECT_LE(words[i].box.right(), page.width() - (rule ? 0 : 10 / 25.4 * 72 - 1)) << words[i].text.toStdString();
+            EXPECT_LE(words[i].box.bottom(), page.height()) << words[i].text.toStdString();
+            for (std::size_t j = i + 1; j < words.size(); ++j) {
+                // Boxes of neighbouring words may touch, never overlap.
+                const QRectF both = words[i].box.adjusted(0.5, 0.5, -0.5, -0.5) & words[j].box.adjusted(0.5, 0.5, -0.5, -0.5);
+                EXPECT_TRUE(both.isEmpty()) << "\"" << words[i].text.toStdString() << "\" runs into \""
+                                            << words[j].text.toStdString() << "\"";
+            }
+        }
+        const QString text = pdfLayoutText(pdfName);
+        if (QLatin1String(button) == QLatin1String("btPrint12801")) {
+            EXPECT_TRUE(text.contains(QStringLiteral("проба ") + address + QStringLiteral(" от 01.03.2026")))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("зав. № 9999999999999999"))) << text.toStdString();
+        } else {
+            EXPECT_TRUE(text.contains(QStringLiteral("Серия : ") + QString(16, QChar(u'Ш')) + QStringLiteral(" из 6")))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("брак"))) << text.toStdString();
+        }
+    }
+}
+
+// "Протокол" has nothing to print on an empty journal, or on one filtered down to nothing:
+// it is disabled, and comes back with a record.
+TEST_F(JournalViewTest, ProtocolIsDisabledWhileTheJournalShowsNoRecord) {
+    start();
+    EXPECT_FALSE(widget<QAbstractButton>("btGOSTprotocol")->isEnabled());
+    EXPECT_FALSE(widget<QAction>("mnDBprptocol")->isEnabled());
+    EXPECT_FALSE(widget<QAbstractButton>("btPrint12801")->isEnabled());
+
+    station().panel.btSave12801.enabled = true;
+    station::Gost12801Series series;
+    series.testKind = "п.15 Изгиб";
+    series.seriesAddress = "км 5";
+    ASSERT_TRUE(station::writeGost12801Record(station(), series));
+    form->applyPanel();
+    EXPECT_TRUE(widget<QAbstractButton>("btPrint12801")->isEnabled());
+    widget<QTabWidget>("pcMode")->setCurrentIndex(1);
+    retype("edDate", QStringLiteral("99"));
+    QTest::qWait(20);  // the window shows the panel after the filter's command
+    EXPECT_FALSE(widget<QAbstractButton>("btPrint12801")->isEnabled());
+    retype("edDate", {});
+    QTest::qWait(20);
+    EXPECT_TRUE(widget<QAbstractButton>("btPrint12801")->isEnabled());
+    EXPECT_FALSE(widget<QAbstractButton>("btGOSTprotocol")->isEnabled()) << "the other journal is still empty";
+}
+
+// The print dialog of a protocol's preview offers a PDF file in the results folder,
+// named after the journal, the record and its date: one protocol never replaces another;
+// printed to it, the page is in that file.
+TEST_F(JournalViewTest, ThePrintDialogOffersThePdfInTheResultsFolderUnderTheRecordsName) {
+    fillJournal(journalPath(Journal::Gost12801), Journal::Gost12801, 2,
+                [](int i) { return asphaltSet(i == 0 ? "12.03.2026" : "13.03.2026", "п.15", "", "км 5"); });
+    start();
+    QString offered;
+    bool previewed = false;
+    QTimer answerer;
+    answerer.setInterval(20);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* print = qobject_cast<QPrintDialog*>(modal)) {
+            auto* printers = print->findChild<QComboBox*>(QStringLiteral("printers"));
+            auto* fileName = print->findChild<QLineEdit*>(QStringLiteral("filename"));
+            if (printers != nullptr && fileName != nullptr) {
+                printers->setCurrentIndex(printers->findText(QStringLiteral("PDF"), Qt::MatchContains));
+                offered = fileName->text();
+            }
+            QMetaObject::invokeMethod(print, "accept");  // the file as offered
+        } else if (auto* preview = qobject_cast<QPrintPreviewDialog*>(modal)) {
+            if (previewed) {
+                preview->reject();
+                return;
+            }
+            previewed = true;
+            if (QAction* action = app::previewPrintAction(*preview)) {
+                QTimer::singleShot(0, action, &QAction::trigger);
+            }
+        }
+    });
+    answerer.start();
+    widget<QAbstractButton>("btPrint12801")->click();
+    ASSERT_TRUE(previewed);
+    const QString expected = QDir(QString::fromStdString(root.string()))
+                                 .filePath(QStringLiteral("DBCustom/Протокол ГОСТ 12801 №2 от 13.03.2026.pdf"));
+    EXPECT_EQ(QDir::cleanPath(offered), QDir::cleanPath(expected));
+    ASSERT_TRUE(QFile::exists(expected)) << "the page went into the file offered";
+    EXPECT_TRUE(pdfLayoutText(expected).contains(QStringLiteral("Протокол проведения испытания от 13.03.2026")));
+}
+
 TEST_F(JournalViewTest, TheExportOfAFilteredJournalReadsBackAsWritten) {
     fillJournal(journalPath(Journal::Gost12801), Journal::Gost12801, 3, [](int i) {
         station::JournalRecord r = asphaltSet("12.03.2026", i == 1 ? "п.13 Сжатие" : "п.15; \"Изгиб\"", "01.03.2026",
@@ -481,7 +644,8 @@ TEST_F(JournalViewTest, TheExportOfAFilteredJournalReadsBackAsWritten) {
     widget<QAbstractButton>("btExport12801")->click();
     EXPECT_TRUE(modals.texts.empty());
     const std::string text = fileBytes(csv);
-    const std::string header = "\xEF\xBB\xBFRecNo;UserName;MachineName;MachineSerNum;Date;Time;TestType;TestTypeNum;";
+    const std::string header =
+        "\xEF\xBB\xBF№;Организация;Машина испытательная;Зав. №;Дата;Время;Вид испытания;Код вида испытания;";
     EXPECT_EQ(text.rfind(header, 0), 0u) << text;
     EXPECT_NE(text.find("\r\n1;;;;12.03.2026;;\"п.15; \"\"Изгиб\"\"\";0;"), std::string::npos) << text;
     EXPECT_NE(text.find("\r\n3;;;;12.03.2026;;\"п.15; \"\"Изгиб\"\"\";2;"), std::string::npos) << text;

@@ -27,6 +27,7 @@
 #include "press_sim_process.h"
 #include "program_folder.h"
 #include "station_lock.h"
+#include "records/journal_writes.h"
 #include "window_test.h"
 
 namespace {
@@ -98,6 +99,19 @@ protected:
 // cannot be used while the hand run loads, and their commands opened by name open nothing;
 // the drive buttons and АВАРИЯ stay usable. After Stop they are back.
 TEST_F(OperatorSafetyTest, NothingThatOpensAWindowCanBeUsedWhileTheRunLoads) {
+    {
+        // A record in each journal, so that "Протокол" has something to print when usable.
+        app::StationAccess lock;
+        station::Station& s = form->station();
+        s.panel.btGOSTWrite.enabled = true;
+        s.panel.btSave12801.enabled = true;
+        station::Gost10180Series series;
+        series.specimenCount = "2";
+        series.specimenSize = "100";
+        series.moisture = "0";
+        ASSERT_TRUE(station::writeGost10180Record(s, series));
+        ASSERT_TRUE(station::writeGost12801Record(s, station::Gost12801Series{}));
+    }
     startHandRun();
     ModalWatch watch;
     for (const station::ModalCommand& command : station::modalCommands()) {

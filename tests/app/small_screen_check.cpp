@@ -4,12 +4,18 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QTimer>
+#include <QToolBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "protocol_printer.h"
+#include "records/journal_writes.h"
 #include "window_test.h"
 
 namespace {
@@ -61,6 +67,51 @@ TEST_F(SmallScreen, ShowingTheLinearizationMarkMovesNothing) {
     for (std::size_t i = 0; i < std::size(names); ++i) {
         EXPECT_EQ(widget<QWidget>(names[i])->geometry(), before[i]) << names[i];
     }
+}
+
+// The print preview of a protocol on 1024 × 768: it takes the screen, the page fills its
+// width (readable, not a thumbnail), and "Печать" is a button in sight on the toolbar, not
+// behind its overflow arrow.
+TEST_F(SmallScreen, TheProtocolsPreviewTakesTheScreenWithThePageReadableAndPrintInSight) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    station::Gost12801Series series;
+    series.testKind = "п.15 Изгиб";
+    panel().btSave12801.enabled = true;
+    ASSERT_TRUE(station::writeGost12801Record(form->station(), series));
+    form->applyPanel();
+
+    bool seen = false;
+    QTimer looker;
+    looker.setInterval(50);
+    QObject::connect(&looker, &QTimer::timeout, [&] {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        if (preview == nullptr || !preview->isVisible() || seen) return;
+        seen = true;
+        QTest::qWait(100);  // laid out and painted
+        const QRect frame = preview->frameGeometry();
+        EXPECT_GE(frame.width(), screenArea().width() - 16) << frame.width();
+        EXPECT_GE(frame.height(), screenArea().height() - 40) << frame.height();
+        EXPECT_TRUE(screenArea().contains(preview->geometry()));
+        auto* pages = preview->findChild<QPrintPreviewWidget*>();
+        ASSERT_NE(pages, nullptr);
+        EXPECT_EQ(pages->zoomMode(), QPrintPreviewWidget::FitToWidth);
+        // A4 at the preview's zoom: at least 2.5 pixels a millimetre, body text about 10 px.
+        EXPECT_GE(pages->zoomFactor() * 210.0 / 25.4 * pages->logicalDpiX(), 210.0 * 2.5) << pages->zoomFactor();
+        QAction* print = app::previewPrintAction(*preview);
+        ASSERT_NE(print, nullptr);
+        EXPECT_EQ(print->text(), QStringLiteral("Печать"));
+        auto* toolbar = preview->findChild<QToolBar*>();
+        ASSERT_NE(toolbar, nullptr);
+        QWidget* button = toolbar->widgetForAction(print);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisible()) << "behind the toolbar's overflow";
+        EXPECT_TRUE(toolbar->rect().contains(button->geometry()));
+        preview->reject();
+    });
+    looker.start();
+    widget<QAbstractButton>("btPrint12801")->click();
+    EXPECT_TRUE(seen);
 }
 
 }  // namespace
