@@ -116,6 +116,11 @@ std::optional<std::string> JournalModel::keepOutbox() {
     return database_->keepOutbox();
 }
 
+std::optional<JournalDatabase::OutboxCounts> JournalModel::outboxCounts() {
+    if (!database_) return std::nullopt;
+    return database_->outboxCounts();
+}
+
 void JournalModel::setFilter(const station::JournalFilter& filter) {
     filter_ = filter;
     if (!database_) {

@@ -42,6 +42,8 @@ public:
     std::optional<std::string> remove(std::int64_t key);
     // Puts every record written from now on into the outbox of the laboratory journal.
     std::optional<std::string> keepOutbox();
+    // The records waiting in that outbox (nothing when the journal is closed or unreadable).
+    std::optional<JournalDatabase::OutboxCounts> outboxCounts();
     void setFilter(const station::JournalFilter& filter);
     std::optional<std::string> forEach(const std::function<bool(const station::JournalRecord&)>& visit);
 

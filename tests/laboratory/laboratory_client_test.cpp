@@ -232,7 +232,10 @@ TEST_F(LaboratoryClientTest, ARecordTheServerRefusesIsShownWithItsReasonAndKept)
     const LaboratoryStatus status = delivery.status();
     EXPECT_EQ(status.link, LaboratoryStatus::Link::Reachable);
     EXPECT_EQ(status.waiting, 1);
-    EXPECT_NE(status.refusal.find("row-level security"), std::string::npos) << status.refusal;
+    EXPECT_EQ(status.refusal.words, "сервер не принимает записи под этим именем станции");
+    EXPECT_NE(status.refusal.detail.find("row-level security"), std::string::npos) << status.refusal.detail;
+    EXPECT_EQ(station::laboratoryStatusPanelText(status),
+              "Лаборатория: отказ сервера (сервер не принимает записи под этим именем станции), ждут 1");
     EXPECT_TRUE(station::laboratoryStatusIsWarning(status));
     EXPECT_NE(station::laboratoryStatusText(status).find("отклонено сервером: 1"), std::string::npos);
     EXPECT_EQ(waiting(*journal), 1);
@@ -251,14 +254,17 @@ TEST_F(LaboratoryClientTest, AnUnreachableServerIsNamedAndTheLocalJournalWorksOn
         const char* what;
         std::string connection;
         bool pause;
-        const char* reason;  // a part of the status's reason
+        const char* words;   // the operator's words
+        const char* detail;  // a part of the library's text
     };
     const std::vector<Case> cases = {
         {"wrong host", "host=" + (root / "no-server").string() + " dbname=laboratory user=press_a", false,
-         "No such file"},
-        {"wrong database", right + " dbname=no_such_journal", false, "does not exist"},
-        {"wrong password", right + " passfile='" + wrongPasswords.string() + "'", false, "password authentication failed"},
-        {"server that does not answer", right, true, "сервер не ответил вовремя"},
+         "сервер не запущен или не принимает подключения", "No such file"},
+        {"wrong database", right + " dbname=no_such_journal", false, "на сервере нет базы данных лаборатории",
+         "does not exist"},
+        {"wrong password", right + " passfile='" + wrongPasswords.string() + "'", false,
+         "пароль станции не принят сервером", "password authentication failed"},
+        {"server that does not answer", right, true, "сервер не ответил вовремя", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -278,8 +284,10 @@ TEST_F(LaboratoryClientTest, AnUnreachableServerIsNamedAndTheLocalJournalWorksOn
             return status.link == LaboratoryStatus::Link::Unreachable && status.waiting == 1;
         })) << station::laboratoryStatusText(delivery.status());
         const LaboratoryStatus status = delivery.status();
-        EXPECT_NE(status.reason.find(c.reason), std::string::npos) << status.reason;
-        EXPECT_NE(station::laboratoryStatusText(status).find("нет связи"), std::string::npos);
+        EXPECT_EQ(status.reason.words, c.words);
+        EXPECT_NE(status.reason.detail.find(c.detail), std::string::npos) << status.reason.detail;
+        EXPECT_EQ(station::laboratoryStatusPanelText(status),
+                  std::string("Лаборатория: нет связи (") + c.words + "), ждут 1");
         EXPECT_EQ(journal->record(*written.key).value_or(station::JournalRecord{})["TestType"],
                   station::FieldValue(std::string("локально")));
         if (c.pause) {
