@@ -54,7 +54,8 @@ public:
     void setCursorRow(int row);
     std::optional<std::int64_t> keyAt(int row) const;
 
-    // Pages read from the file since the journal was opened or its filter last changed (tests and
+    // Reads of pages (a read takes a page and its neighbour) from the file since the journal
+    // was opened or its filter last changed (tests and
     // benchmarks: what a view has cost).
     int pagesRead() const { return pagesRead_; }
 
