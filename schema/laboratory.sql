@@ -13,8 +13,9 @@
 --
 -- Stations log in as roles of their own, members of press_station, each listed in
 -- laboratory_stations with its station name. The server enforces what a station may do:
--- read every record, insert records under its own station name only, delete only its own
--- station's records, change none.
+-- read every record, insert records under its own station name only (and only the fields
+-- a station sends: never the server's record number or the arrival time), delete only its
+-- own station's records, change none.
 --
 -- Texts use the "C" collation: the filter's prefix comparisons are byte for byte, as in the
 -- station's own journal, and their indexes serve them.
@@ -136,7 +137,24 @@ CREATE TRIGGER "db12801_received" BEFORE INSERT ON "db12801"
 REVOKE ALL ON laboratory_stations, "dbTest", "db12801" FROM PUBLIC;
 GRANT USAGE ON SCHEMA public TO press_station;
 GRANT SELECT ON laboratory_stations TO press_station;
-GRANT SELECT, INSERT, DELETE ON "dbTest", "db12801" TO press_station;
+GRANT SELECT, DELETE ON "dbTest", "db12801" TO press_station;
+-- INSERT on the fields a station sends only: not on id (so no station can choose the
+-- server's record number, which INSERT ... OVERRIDING SYSTEM VALUE would allow with a
+-- table-wide grant), not on received_at.
+DO $$
+DECLARE
+    journal text;
+    sent text;
+BEGIN
+    FOREACH journal IN ARRAY ARRAY['dbTest', 'db12801'] LOOP
+        SELECT string_agg(quote_ident(attname), ', ' ORDER BY attnum) INTO sent
+            FROM pg_attribute
+            WHERE attrelid = quote_ident(journal)::regclass AND attnum > 0 AND NOT attisdropped
+              AND attname NOT IN ('id', 'received_at');
+        EXECUTE format('GRANT INSERT (%s) ON %I TO press_station', sent, journal);
+    END LOOP;
+END
+$$;
 REVOKE EXECUTE ON FUNCTION laboratory_station() FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION laboratory_station() TO press_station;
 

@@ -282,13 +282,16 @@ TEST_P(JournalRules, RepeatedDeliveryAddsNothing) {
 }
 
 TEST_P(JournalRules, ArrivalTimeIsTheServers) {
-    // The station sends an arrival time of its own; the server keeps its own: the time of
-    // the transaction that inserts the record.
+    // A station may not send an arrival time at all.
+    const std::string forged = newRecordUid();
+    const Outcome refused = run(a.get(), insertSql(journal(), forged, stationA.name, 1, "", "received_at",
+                                                   "'2001-02-03 04:05:06+00'"));
+    EXPECT_NE(refused.error.find("permission denied"), std::string::npos) << refused.error;
+    EXPECT_EQ(countAsAdmin(journal(), forged), "0");
+    // The server's is the time of the transaction that inserts the record.
     const std::string uid = newRecordUid();
     ASSERT_TRUE(run(a.get(), "BEGIN").ok());
-    const Outcome inserted = run(a.get(), insertSql(journal(), uid, stationA.name, 1,
-                                                    " RETURNING received_at = now()", "received_at",
-                                                    "'2001-02-03 04:05:06+00'"));
+    const Outcome inserted = run(a.get(), insertSql(journal(), uid, stationA.name, 1, " RETURNING received_at = now()"));
     const Outcome committed = run(a.get(), "COMMIT");
     ASSERT_TRUE(inserted.ok()) << inserted.error;
     ASSERT_TRUE(committed.ok()) << committed.error;
@@ -296,6 +299,46 @@ TEST_P(JournalRules, ArrivalTimeIsTheServers) {
     EXPECT_EQ(server().queryValue(std::string("SELECT received_at > now() - interval '10 minutes' FROM ") +
                                   journal().table + " WHERE record_uid = " + labtest::sqlLiteral(uid)),
               "t");
+}
+
+// The server's record number orders every laboratory view, the newest first. A station
+// that could choose it would pin a record at the top of every view, or take the numbers
+// just ahead of the sequence so that another station's next delivery fails.
+TEST_P(JournalRules, NoStationChoosesTheServersRecordNumber) {
+    const std::string table = journal().table;
+    const auto next = server().queryValue("SELECT last_value + 1 FROM " +
+                                          *server().queryValue("SELECT pg_get_serial_sequence('" + table + "', 'id')"));
+    ASSERT_TRUE(next) << server().lastError();
+    struct Case {
+        const char* what;
+        std::string id;
+    };
+    const Case cases[] = {
+        {"a record on top of every view", "1000000000"},
+        {"the number the sequence gives next", *next},
+        {"the one after it", std::to_string(std::stoll(*next) + 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string uid = newRecordUid();
+        std::string sql = insertSql(journal(), uid, stationA.name);
+        const std::string columns = "INSERT INTO " + table + " (";
+        sql.replace(0, columns.size(), columns + "id, ");
+        sql.replace(sql.find(") VALUES ("), 10, ") OVERRIDING SYSTEM VALUE VALUES (" + c.id + ", ");
+        const Outcome forged = run(a.get(), sql);
+        EXPECT_NE(forged.error.find("permission denied"), std::string::npos) << sql << "\n" << forged.error;
+        EXPECT_EQ(countAsAdmin(journal(), uid), "0");
+    }
+    // The other station's deliveries go on, each with the next number, and the newest is on top.
+    std::string last;
+    for (int i = 0; i < 3; ++i) {
+        last = newRecordUid();
+        const Outcome delivered = run(b.get(), insertSql(journal(), last, stationB.name, 10 + i));
+        ASSERT_TRUE(delivered.ok()) << delivered.error;
+    }
+    const Outcome newest = run(a.get(), "SELECT record_uid FROM " + table + " ORDER BY id DESC LIMIT 1");
+    ASSERT_TRUE(newest.ok()) << newest.error;
+    EXPECT_EQ(newest.value, last);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothJournals, JournalRules, ::testing::ValuesIn(journals),
