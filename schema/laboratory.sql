@@ -22,6 +22,11 @@
 
 BEGIN;
 
+-- No role may create objects in the schema the tables live in: a station's function
+-- named like a built-in one could otherwise stand in for it (servers before version 15,
+-- and clusters upgraded from them, let everyone create there).
+REVOKE CREATE ON SCHEMA public FROM PUBLIC;
+
 DO $$
 BEGIN
     IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'press_station') THEN
@@ -36,15 +41,18 @@ CREATE TABLE laboratory_stations (
     station    text COLLATE "C" NOT NULL UNIQUE CHECK (station <> '')
 );
 
--- The station name of the role that runs the statement, if it is a station.
+-- The station name of the role that runs the statement, if it is a station. It runs with
+-- its owner's rights, so its path is fixed, with the session's temporary schema last:
+-- nothing a station makes can stand in for what it reads.
 CREATE FUNCTION laboratory_station() RETURNS text
-    LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public
+    LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp
     AS $$ SELECT station FROM public.laboratory_stations WHERE role_name = session_user $$;
 
--- The server's own time of arrival, whatever the station sent.
+-- The server's own time of arrival. It runs as the inserting station, with its path fixed
+-- to the built-in functions only, so a station's own now() cannot stand in for the clock.
 CREATE FUNCTION laboratory_received() RETURNS trigger
-    LANGUAGE plpgsql
-    AS $$ BEGIN NEW.received_at := now(); RETURN NEW; END $$;
+    LANGUAGE plpgsql SET search_path = pg_catalog
+    AS $$ BEGIN NEW.received_at := pg_catalog.now(); RETURN NEW; END $$;
 
 CREATE TABLE "dbTest" (
     id             bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,

@@ -368,6 +368,35 @@ TEST_F(LaboratoryServer, WrongPasswordIsRefused) {
     }
 }
 
+// A station that may create functions in a schema of its path (as every role may in
+// "public" on servers before version 15 and clusters upgraded from them; here a schema
+// granted on purpose) makes its own now() and puts that schema first: its own statements
+// see the forged clock, the arrival time of its records does not. And "public" takes no
+// function of a station's.
+TEST_F(LaboratoryServer, AStationsOwnNowDoesNotSetTheArrivalTime) {
+    ASSERT_FALSE(server().execute("DROP SCHEMA IF EXISTS shadow CASCADE; CREATE SCHEMA shadow; "
+                                  "GRANT USAGE, CREATE ON SCHEMA shadow TO press_station"));
+    Connection a = connect(stationA);
+    const std::string forgedClock = "$$ SELECT '2001-02-03 04:05:06+00'::timestamptz $$";
+    const Outcome inPublic = run(a.get(), "CREATE FUNCTION public.now() RETURNS timestamptz LANGUAGE sql AS " + forgedClock);
+    EXPECT_NE(inPublic.error.find("permission denied for schema public"), std::string::npos) << inPublic.error;
+    const Outcome made = run(a.get(), "CREATE FUNCTION shadow.now() RETURNS timestamptz LANGUAGE sql AS " + forgedClock);
+    ASSERT_TRUE(made.ok()) << made.error;
+    ASSERT_TRUE(run(a.get(), "SET search_path = shadow, pg_catalog, public").ok());
+    EXPECT_EQ(run(a.get(), "SELECT now() < '2002-01-01'").value, "t") << "the station's clock does not stand in";
+    for (const Journal& journal : journals) {
+        SCOPED_TRACE(journal.name);
+        const std::string uid = newRecordUid();
+        const Outcome inserted = run(a.get(), insertSql(journal, uid, stationA.name));
+        ASSERT_TRUE(inserted.ok()) << inserted.error;
+        EXPECT_EQ(server().queryValue(std::string("SELECT received_at > pg_catalog.now() - interval '10 minutes' FROM ") +
+                                      journal.table + " WHERE record_uid = " + labtest::sqlLiteral(uid)),
+                  "t");
+    }
+    a.reset();
+    EXPECT_FALSE(server().execute("DROP SCHEMA shadow CASCADE"));
+}
+
 // The helper itself, as the delivery's tests use it.
 
 // Whether a process lives (a zombie waiting for its parent does not count).
