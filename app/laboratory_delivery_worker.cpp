@@ -8,6 +8,7 @@
 #include <set>
 
 #include "journal_database.h"
+#include "laboratory_server_check.h"
 #include "pg_session.h"
 #include "worker_stop.h"
 
@@ -71,10 +72,22 @@ public:
             wait = std::chrono::milliseconds(0);
             openJournals();
             const auto counts = publishCounts();
+            const bool fresh = !session_.connected();
             if (auto failure = session_.connect(shared_.settings.connection, shared_.settings.serverWait)) {
                 setLink(LaboratoryStatus::Link::Unreachable, station::laboratoryReason({}, *failure));
                 wait = pause.afterFailure();
                 continue;
+            }
+            if (fresh) {
+                // A server this program must not deliver into (another schema) is named, and
+                // nothing is delivered until it is fit.
+                const auto check = checkLaboratoryServer(session_, shared_.settings.serverWait);
+                if (!check.ok) {
+                    setLink(LaboratoryStatus::Link::Unreachable, station::laboratoryReason(check.sqlState, check.error));
+                    session_.disconnect();
+                    wait = pause.afterFailure();
+                    continue;
+                }
             }
             if (counts.first == 0) {
                 // Nothing waits: the link is checked, then the worker sleeps until a record

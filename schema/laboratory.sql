@@ -17,6 +17,11 @@
 -- a station sends: never the server's record number or the arrival time), delete only its
 -- own station's records, change none.
 --
+-- This is version 2 of the schema (laboratory_schema holds the number; a station checks
+-- it on connecting and delivers nothing into another version). A database made with
+-- version 1 is brought to version 2, keeping every record, by
+-- schema/laboratory-upgrade-1-to-2.sql.
+--
 -- Texts use the "C" collation: the filter's prefix comparisons are byte for byte, as in the
 -- station's own journal, and their indexes serve them.
 
@@ -26,6 +31,13 @@ BEGIN;
 -- named like a built-in one could otherwise stand in for it (servers before version 15,
 -- and clusters upgraded from them, let everyone create there).
 REVOKE CREATE ON SCHEMA public FROM PUBLIC;
+
+-- The schema's version, one row.
+CREATE TABLE laboratory_schema (
+    version  integer NOT NULL CHECK (version > 0),
+    one_row  boolean PRIMARY KEY DEFAULT true CHECK (one_row)
+);
+INSERT INTO laboratory_schema (version) VALUES (2);
 
 DO $$
 BEGIN
@@ -142,9 +154,9 @@ CREATE TRIGGER "db12801_received" BEFORE INSERT ON "db12801"
     FOR EACH ROW EXECUTE FUNCTION laboratory_received();
 
 -- What a station may do, enforced by the server for every statement it sends.
-REVOKE ALL ON laboratory_stations, "dbTest", "db12801" FROM PUBLIC;
+REVOKE ALL ON laboratory_schema, laboratory_stations, "dbTest", "db12801" FROM PUBLIC;
 GRANT USAGE ON SCHEMA public TO press_station;
-GRANT SELECT ON laboratory_stations TO press_station;
+GRANT SELECT ON laboratory_schema, laboratory_stations TO press_station;
 GRANT SELECT, DELETE ON "dbTest", "db12801" TO press_station;
 -- INSERT on the fields a station sends only: not on id (so no station can choose the
 -- server's record number, which INSERT ... OVERRIDING SYSTEM VALUE would allow with a

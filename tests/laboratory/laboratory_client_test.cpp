@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <sqlite3.h>
@@ -294,6 +295,44 @@ TEST_F(LaboratoryClientTest, AnUnreachableServerIsNamedAndTheLocalJournalWorksOn
             ASSERT_TRUE(server()->resume(whyNot)) << whyNot;
         }
     }
+}
+
+// A server whose schema is of another version gets nothing and gives nothing: the
+// delivery and the view name the versions; once the server is upgraded the record arrives.
+TEST_F(LaboratoryClientTest, AServerOfAnotherSchemaVersionIsNamedAndGetsNothingUntilUpgraded) {
+    std::string whyNot;
+    auto old = labtest::PostgresServer::start(PRESS_LABORATORY_SCHEMA_VERSION1, {{"press_a", "Пресс А", "a-secret"}},
+                                              whyNot);
+    ASSERT_TRUE(old) << whyNot;
+    const std::string mismatch = "схема сервера версии 1, программа ждёт 2";
+    auto journal = localJournal("a", Journal::Gost12801);
+    ASSERT_TRUE(journal);
+    ASSERT_TRUE(journal->append(asphalt("до обновления")).key);
+    app::LaboratoryDelivery delivery({old->connectionString("press_a"), "Пресс А", 2000ms},
+                                     {{Journal::Gost12801, journalFile("a", Journal::Gost12801)}});
+    ASSERT_TRUE(waitUntil([&] { return delivery.status().reason.words == mismatch; }))
+        << station::laboratoryStatusText(delivery.status());
+    EXPECT_EQ(station::laboratoryStatusPanelText(delivery.status()), "Лаборатория: нет связи (" + mismatch + "), ждут 1");
+    EXPECT_EQ(old->queryValue("SELECT count(*) FROM db12801"), "0");
+    EXPECT_EQ(waiting(*journal), 1);
+
+    app::LaboratoryReader reader(old->connectionString("press_a"), 2000ms);
+    app::LaboratoryModel model(Journal::Gost12801, {{"TestType", QStringLiteral("Вид"), 100, Qt::AlignLeft}});
+    model.setReader(&reader);
+    ASSERT_TRUE(waitUntil([&] { return !model.loading(); }));
+    EXPECT_EQ(model.lastError(), QString::fromStdString(mismatch));
+
+    std::ifstream upgradeFile(PRESS_LABORATORY_UPGRADE, std::ios::binary);
+    const std::string upgrade((std::istreambuf_iterator<char>(upgradeFile)), std::istreambuf_iterator<char>());
+    const auto failed = old->execute(upgrade);
+    ASSERT_FALSE(failed) << *failed;
+    delivery.wake();
+    EXPECT_TRUE(waitUntil([&] { return waiting(*journal) == 0; })) << station::laboratoryStatusText(delivery.status());
+    EXPECT_EQ(old->queryValue("SELECT count(*) FROM db12801 WHERE station = 'Пресс А'"), "1");
+    model.refresh();
+    ASSERT_TRUE(waitUntil([&] { return !model.loading(); }));
+    EXPECT_TRUE(model.lastError().isEmpty()) << model.lastError().toStdString();
+    EXPECT_EQ(model.rowCount(), 1);
 }
 
 // The worker's stop is set under the lock of its sleep and ends every wait it may be in,

@@ -397,6 +397,63 @@ TEST_F(LaboratoryServer, AStationsOwnNowDoesNotSetTheArrivalTime) {
     EXPECT_FALSE(server().execute("DROP SCHEMA shadow CASCADE"));
 }
 
+std::string fileText(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A database made with version 1 of the schema, holding records of two stations, is
+// brought to version 2: every record stays as it was (number, identifier, station, arrival
+// time, fields), the version is 2, and version 2's rules hold. A second run changes nothing.
+TEST_F(LaboratoryServer, AVersion1DatabaseIsUpgradedKeepingEveryRecord) {
+    std::string why;
+    auto old = PostgresServer::start(PRESS_LABORATORY_SCHEMA_VERSION1, {stationA, stationB}, why);
+    ASSERT_TRUE(old) << why;
+    Connection a(PQconnectdb(old->connectionString(stationA.role).c_str()));
+    Connection b(PQconnectdb(old->connectionString(stationB.role).c_str()));
+    ASSERT_EQ(PQstatus(a.get()), CONNECTION_OK) << PQerrorMessage(a.get());
+    ASSERT_EQ(PQstatus(b.get()), CONNECTION_OK) << PQerrorMessage(b.get());
+    for (const Journal& journal : journals) {
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(run(a.get(), insertSql(journal, newRecordUid(), stationA.name, i)).ok());
+            ASSERT_TRUE(run(b.get(), insertSql(journal, newRecordUid(), stationB.name, i)).ok());
+        }
+    }
+    const auto everything = [&] {
+        std::string all;
+        for (const Journal& journal : journals)
+            all += old->queryValue(std::string("SELECT count(*) || ': ' || string_agg(t::text, ' / ' ORDER BY id) FROM ") +
+                                   journal.table + " t")
+                       .value_or("?") +
+                   "\n";
+        return all;
+    };
+    const std::string before = everything();
+    EXPECT_EQ(before.substr(0, 3), "6: ");
+    EXPECT_EQ(old->queryValue("SELECT to_regclass('laboratory_schema') IS NULL"), "t");
+
+    const std::string upgrade = fileText(PRESS_LABORATORY_UPGRADE);
+    ASSERT_FALSE(upgrade.empty());
+    const auto failed = old->execute(upgrade);
+    ASSERT_FALSE(failed) << *failed;
+    EXPECT_EQ(everything(), before);
+    EXPECT_EQ(old->queryValue("SELECT version FROM laboratory_schema"), "2");
+    EXPECT_EQ(run(a.get(), "SELECT version FROM laboratory_schema").value, "2");
+    // Version 2's rules: no record number of the station's own choosing; a delivery goes on.
+    std::string forged = insertSql(journals[1], newRecordUid(), stationA.name);
+    forged.replace(forged.find("(record_uid"), 1, "(id, ");
+    forged.replace(forged.find(") VALUES ("), 10, ") OVERRIDING SYSTEM VALUE VALUES (1000000, ");
+    EXPECT_NE(run(a.get(), forged).error.find("permission denied"), std::string::npos);
+    const Outcome delivered = run(b.get(), insertSql(journals[1], newRecordUid(), stationB.name, 9));
+    EXPECT_TRUE(delivered.ok()) << delivered.error;
+
+    const std::string upgraded = everything();
+    const auto again = old->execute(upgrade);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again->find("already at version 2"), std::string::npos) << *again;
+    EXPECT_EQ(everything(), upgraded);
+}
+
 // The helper itself, as the delivery's tests use it.
 
 // Whether a process lives (a zombie waiting for its parent does not count).

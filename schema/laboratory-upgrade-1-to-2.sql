@@ -1,0 +1,59 @@
+-- Brings a laboratory database made with version 1 of schema/laboratory.sql to version 2,
+-- keeping every record, its server record number and its arrival time. Run once, as the
+-- database's owner, while the stations may go on working (they wait for the one
+-- transaction):
+--   psql -h localhost -U lab_admin -d laboratory -f schema/laboratory-upgrade-1-to-2.sql
+-- A database that is not at version 1 is left as it was, with the reason.
+
+BEGIN;
+
+DO $$
+BEGIN
+    IF to_regclass('public.laboratory_schema') IS NOT NULL THEN
+        RAISE EXCEPTION 'the laboratory schema is already at version %',
+            (SELECT version FROM public.laboratory_schema);
+    END IF;
+    IF to_regclass('public."dbTest"') IS NULL OR to_regclass('public."db12801"') IS NULL
+       OR to_regclass('public.laboratory_stations') IS NULL THEN
+        RAISE EXCEPTION 'this database holds no laboratory journal of version 1';
+    END IF;
+END
+$$;
+
+-- No role may create objects in the schema the tables live in.
+REVOKE CREATE ON SCHEMA public FROM PUBLIC;
+
+-- The definer's path with the session's temporary schema last; the arrival time's trigger
+-- with the built-in functions only.
+ALTER FUNCTION laboratory_station() SET search_path = pg_catalog, public, pg_temp;
+CREATE OR REPLACE FUNCTION laboratory_received() RETURNS trigger
+    LANGUAGE plpgsql SET search_path = pg_catalog
+    AS $$ BEGIN NEW.received_at := pg_catalog.now(); RETURN NEW; END $$;
+
+-- INSERT on the fields a station sends only (not id, not received_at).
+REVOKE INSERT ON "dbTest", "db12801" FROM press_station;
+DO $$
+DECLARE
+    journal text;
+    sent text;
+BEGIN
+    FOREACH journal IN ARRAY ARRAY['dbTest', 'db12801'] LOOP
+        SELECT string_agg(quote_ident(attname), ', ' ORDER BY attnum) INTO sent
+            FROM pg_attribute
+            WHERE attrelid = quote_ident(journal)::regclass AND attnum > 0 AND NOT attisdropped
+              AND attname NOT IN ('id', 'received_at');
+        EXECUTE format('GRANT INSERT (%s) ON %I TO press_station', sent, journal);
+    END LOOP;
+END
+$$;
+
+-- The schema's version, one row.
+CREATE TABLE laboratory_schema (
+    version  integer NOT NULL CHECK (version > 0),
+    one_row  boolean PRIMARY KEY DEFAULT true CHECK (one_row)
+);
+INSERT INTO laboratory_schema (version) VALUES (2);
+REVOKE ALL ON laboratory_schema FROM PUBLIC;
+GRANT SELECT ON laboratory_schema TO press_station;
+
+COMMIT;
