@@ -1,11 +1,19 @@
 #include "laboratory_server_check.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
+#include <string_view>
 
 namespace app {
 
 namespace {
+
+// The server's encodings that hold every Cyrillic letter the journals' texts use. In any
+// other (SQL_ASCII stores bytes unchecked, LATIN1 has no Cyrillic) texts would be refused
+// or kept mangled.
+constexpr std::string_view kCyrillicEncodings[] = {"UTF8",  "WIN1251",    "WIN866",       "KOI8R",
+                                                    "KOI8U", "ISO_8859_5", "MULE_INTERNAL"};
 
 PgSession::Result unfit(std::string reason) {
     PgSession::Result result;
@@ -17,10 +25,17 @@ PgSession::Result unfit(std::string reason) {
 
 PgSession::Result checkLaboratoryServer(PgSession& session, std::chrono::milliseconds timeout) {
     // A database made before the schema had a version has no table for it: version 1.
-    auto found = session.exec("SELECT to_regclass('public.laboratory_schema') IS NOT NULL", {}, timeout);
+    auto found = session.exec("SELECT to_regclass('public.laboratory_schema') IS NOT NULL, "
+                              "(SELECT pg_encoding_to_char(encoding) FROM pg_database WHERE datname = current_database())",
+                              {}, timeout);
     if (!found.ok) return found;
-    if (found.rows.size() != 1 || found.rows[0].size() != 1 || !found.rows[0][0]) {
+    if (found.rows.size() != 1 || found.rows[0].size() != 2 || !found.rows[0][0] || !found.rows[0][1]) {
         return unfit("сервер не ответил на проверку схемы");
+    }
+    const std::string& encoding = *found.rows[0][1];
+    if (std::find(std::begin(kCyrillicEncodings), std::end(kCyrillicEncodings), encoding) ==
+        std::end(kCyrillicEncodings)) {
+        return unfit("база данных сервера в кодировке " + encoding + ", кириллица в ней не хранится");
     }
     int version = 1;
     if (*found.rows[0][0] == "t") {

@@ -71,9 +71,11 @@ bool PgSession::waitSocket(bool forWrite, std::chrono::steady_clock::time_point 
 std::optional<std::string> PgSession::connect(const std::string& connection, std::chrono::milliseconds timeout) {
     if (connected()) return std::nullopt;
     disconnect();
-    // The program's name for the server's lists comes first, so the string's own wins.
-    const char* keywords[] = {"application_name", "dbname", nullptr};
-    const char* values[] = {"press-station", connection.c_str(), nullptr};
+    // The program's name for the server's lists comes first, so the string's own wins; the
+    // texts' encoding comes after it, so it is always the program's own (UTF-8), whatever
+    // the string or the server's default says.
+    const char* keywords[] = {"application_name", "dbname", "client_encoding", nullptr};
+    const char* values[] = {"press-station", connection.c_str(), "UTF8", nullptr};
     conn_ = PQconnectStartParams(keywords, values, 1);
     if (conn_ == nullptr) return std::string("нет памяти");
     if (PQstatus(conn_) == CONNECTION_BAD) {

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include "journal_database.h"
 #include "journal_files.h"
@@ -333,6 +334,49 @@ TEST_F(LaboratoryClientTest, AServerOfAnotherSchemaVersionIsNamedAndGetsNothingU
     ASSERT_TRUE(waitUntil([&] { return !model.loading(); }));
     EXPECT_TRUE(model.lastError().isEmpty()) << model.lastError().toStdString();
     EXPECT_EQ(model.rowCount(), 1);
+}
+
+// Texts travel as UTF-8 whatever the connection string asks for, and a database whose
+// encoding cannot hold Cyrillic (made as SQL_ASCII) is named and gets nothing.
+TEST_F(LaboratoryClientTest, TextsTravelAsUtf8AndADatabaseThatCannotHoldCyrillicGetsNothing) {
+    auto journal = localJournal("a", Journal::Gost12801);
+    ASSERT_TRUE(journal);
+    ASSERT_TRUE(journal->append(asphalt("п.13 Сжатие")).key);
+    {
+        app::LaboratoryDelivery latin1({server()->connectionString("press_a") + " client_encoding=LATIN1", "Пресс А", 2000ms},
+                                       {{Journal::Gost12801, journalFile("a", Journal::Gost12801)}});
+        ASSERT_TRUE(waitUntil([&] { return waiting(*journal) == 0; })) << station::laboratoryStatusText(latin1.status());
+    }
+    EXPECT_EQ(server()->queryValue("SELECT \"TestType\" || ' ' || \"UserName\" FROM db12801"),
+              "п.13 Сжатие Лаборатория дорог");
+
+    server()->execute("DROP DATABASE IF EXISTS ascii_lab");
+    ASSERT_FALSE(server()->execute("CREATE DATABASE ascii_lab ENCODING 'SQL_ASCII' TEMPLATE template0 "
+                                   "LC_COLLATE 'C' LC_CTYPE 'C'"));
+    {
+        std::ifstream schemaFile(PRESS_LABORATORY_SCHEMA, std::ios::binary);
+        const std::string schema((std::istreambuf_iterator<char>(schemaFile)), std::istreambuf_iterator<char>());
+        PGconn* admin = PQconnectdb((server()->connectionString(labtest::PostgresServer::adminRole) +
+                                     " dbname=ascii_lab").c_str());
+        ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
+        for (const std::string& sql :
+             {schema, std::string("INSERT INTO laboratory_stations VALUES ('press_a', 'Пресс А')")}) {
+            PGresult* done = PQexec(admin, sql.c_str());
+            EXPECT_EQ(PQresultStatus(done), PGRES_COMMAND_OK) << PQresultErrorMessage(done);
+            PQclear(done);
+        }
+        PQfinish(admin);
+    }
+    ASSERT_TRUE(journal->append(asphalt("п.14 Раскалывание")).key);
+    {
+        app::LaboratoryDelivery ascii({server()->connectionString("press_a") + " dbname=ascii_lab", "Пресс А", 2000ms},
+                                      {{Journal::Gost12801, journalFile("a", Journal::Gost12801)}});
+        ASSERT_TRUE(waitUntil([&] { return ascii.status().link == LaboratoryStatus::Link::Unreachable; }))
+            << station::laboratoryStatusText(ascii.status());
+        EXPECT_EQ(ascii.status().reason.words, "база данных сервера в кодировке SQL_ASCII, кириллица в ней не хранится");
+        EXPECT_EQ(waiting(*journal), 1);
+    }
+    EXPECT_FALSE(server()->execute("DROP DATABASE ascii_lab WITH (FORCE)"));
 }
 
 // The worker's stop is set under the lock of its sleep and ends every wait it may be in,
