@@ -89,6 +89,7 @@ std::optional<LaboratoryRow> laboratoryRowFrom(station::Journal journal, const s
     if (!id || !row[1]) return std::nullopt;
     LaboratoryRow out{*row[1], station::JournalRecord::blank(journal)};
     out.record.key = *id;
+    out.record.station = *row[1];
     for (std::size_t i = 0; i < fields.size(); ++i) out.record.values[i] = fieldFrom(fields[i].kind, row[i + 3]);
     return out;
 }

@@ -705,6 +705,7 @@ TEST_F(LaboratoryViewTest, ALaboratoryRecordReadsBackFieldForField) {
     // The record reads back as the station wrote it, field for field.
     station::JournalRecord expected = record;
     expected.key = fromServer->key;
+    expected.station = "Пресс Б";  // and carries the station that wrote it
     EXPECT_EQ(*fromServer, expected);
 }
 

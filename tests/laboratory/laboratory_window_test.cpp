@@ -173,7 +173,11 @@ TEST_F(LaboratoryWindowTest, AnExportFromTheLaboratoryWaitsWithoutHoldingTheWind
     exportButton->click();
     ASSERT_TRUE(server()->resume(whyNot)) << whyNot;
     ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(first); }));
-    EXPECT_NE(fileBytes(first).find("км 9"), std::string::npos);
+    // The station's name comes first, as in the grid.
+    const std::string exported = fileBytes(first);
+    EXPECT_EQ(exported.rfind("\xEF\xBB\xBFСтанция;RecNo;", 0), 0u) << exported;
+    EXPECT_NE(exported.find("\r\nПресс Б;"), std::string::npos) << exported;
+    EXPECT_NE(exported.find("км 9"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(second));
     EXPECT_FALSE(form->platform().journalBusy(Journal::Gost12801));
 
