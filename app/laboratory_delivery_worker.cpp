@@ -305,6 +305,7 @@ LaboratoryDelivery::LaboratoryDelivery(LaboratorySettings settings,
     shared_->settings = std::move(settings);
     shared_->files = std::move(journals);
     shared_->status.link = LaboratoryStatus::Link::Connecting;
+    shared_->status.unverified = !connectionVerifiesServer(shared_->settings.connection);
     thread_ = std::thread([shared = shared_] {
         std::lock_guard running(shared->finished);
         Worker(*shared).run();

@@ -59,6 +59,9 @@ TEST(LaboratoryDelivery, TheStatusTextSaysWhatTheOperatorMustKnow) {
          "Лаборатория: на связи, ждут отправки: 1, отклонено сервером: 1 (сервер не принимает записи под этим именем "
          "станции (new row violates))",
          "Лаборатория: отказ сервера (сервер не принимает записи под этим именем станции), ждут 1", true},
+        {{Link::Reachable, {}, 0, 0, {}, true},
+         "Лаборатория: на связи (сервер не проверен (в строке подключения нет sslmode=verify-full)), ждут отправки: 0",
+         "Лаборатория: на связи (сервер не проверен), ждут 0", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(laboratoryStatusText(c.status), c.text);

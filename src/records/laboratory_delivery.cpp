@@ -76,6 +76,10 @@ std::string linkText(const LaboratoryStatus& status, bool full) {
             return text + "подключение";
         case LaboratoryStatus::Link::Reachable:
             if (!full && status.refused > 0) return text + "отказ сервера" + reason(status.refusal);
+            if (status.unverified) {
+                return text + "на связи" +
+                       reason({"сервер не проверен", full ? "в строке подключения нет sslmode=verify-full" : ""});
+            }
             return text + "на связи";
         case LaboratoryStatus::Link::Unreachable:
             return text + "нет связи" + reason(status.reason);

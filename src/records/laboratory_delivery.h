@@ -47,6 +47,9 @@ struct LaboratoryStatus {
     std::int64_t waiting = 0;    // records written here and not yet on the server
     std::int64_t refused = 0;    // of those, records the server refused
     LaboratoryReason refusal;    // the server's reason for the last refusal
+    // The connection reaches the server over the network without checking its certificate
+    // against the laboratory's authority: another machine could pose as the server.
+    bool unverified = false;
 
     bool operator==(const LaboratoryStatus&) const = default;
 };

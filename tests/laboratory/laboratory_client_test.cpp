@@ -379,6 +379,45 @@ TEST_F(LaboratoryClientTest, TextsTravelAsUtf8AndADatabaseThatCannotHoldCyrillic
     EXPECT_FALSE(server()->execute("DROP DATABASE ascii_lab WITH (FORCE)"));
 }
 
+// The server over TCP with TLS, its certificate signed by the laboratory's own authority:
+// a station verifying it against that authority delivers, one given another authority is
+// refused with the reason named, and one that encrypts without verifying delivers but is
+// named in the status bar.
+TEST_F(LaboratoryClientTest, AStationVerifiesTheServersCertificateAgainstTheLaboratorysAuthority) {
+    std::string whyNot;
+    auto tls = labtest::PostgresServer::startWithTls(PRESS_LABORATORY_SCHEMA, {{"press_a", "Пресс А", "a-secret"}}, whyNot);
+    ASSERT_TRUE(tls) << whyNot;
+    const std::string tcp = tls->tcpConnectionString("press_a");
+    const struct {
+        const char* what;
+        std::string connection;
+        bool delivers;
+        const char* panel;
+    } cases[] = {
+        {"verify-full, the laboratory's authority", tcp + " sslmode=verify-full sslrootcert='" + tls->caFile().string() + "'",
+         true, "Лаборатория: на связи, ждут 0"},
+        {"verify-full, another authority",
+         tcp + " sslmode=verify-full sslrootcert='" + tls->otherCaFile().string() + "'", false,
+         "Лаборатория: нет связи (сертификат сервера не подтверждён), ждут 1"},
+        {"encrypted, not verified", tcp + " sslmode=require", true,
+         "Лаборатория: на связи (сервер не проверен), ждут 0"},
+        {"not encrypted", tcp + " sslmode=disable", false,
+         "Лаборатория: нет связи (сервер не допускает эту станцию (pg_hba.conf)), ждут 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto journal = localJournal(c.what, Journal::Gost12801);
+        ASSERT_TRUE(journal);
+        ASSERT_TRUE(journal->append(asphalt(c.what)).key);
+        app::LaboratoryDelivery delivery({c.connection, "Пресс А", 2000ms},
+                                         {{Journal::Gost12801, journalFile(c.what, Journal::Gost12801)}});
+        EXPECT_TRUE(waitUntil([&] { return station::laboratoryStatusPanelText(delivery.status()) == c.panel; }))
+            << station::laboratoryStatusText(delivery.status());
+        EXPECT_EQ(tls->queryValue("SELECT count(*) FROM db12801 WHERE \"TestType\" = " + labtest::sqlLiteral(c.what)),
+                  c.delivers ? "1" : "0");
+    }
+}
+
 // The worker's stop is set under the lock of its sleep and ends every wait it may be in,
 // so the worker is joined at once, never left behind after the half second the close
 // gives it.
