@@ -191,4 +191,38 @@ CREATE POLICY insert_own_records ON "db12801" FOR INSERT TO press_station
 CREATE POLICY delete_own_records ON "db12801" FOR DELETE TO press_station
     USING (station = laboratory_station());
 
+-- Deletions leave a trace: every record deleted from a journal is kept here, whole, with
+-- the role that deleted it and when, written by the server (a station may read the trace,
+-- never write, change or remove it).
+CREATE TABLE laboratory_deleted (
+    journal     text COLLATE "C" NOT NULL,
+    id          bigint NOT NULL,
+    record_uid  uuid NOT NULL,
+    station     text COLLATE "C" NOT NULL,
+    record      jsonb NOT NULL,
+    deleted_by  name NOT NULL,
+    deleted_at  timestamptz NOT NULL
+);
+CREATE INDEX laboratory_deleted_at ON laboratory_deleted (deleted_at);
+
+-- Runs with its owner's rights (the stations cannot write the trace themselves), its path
+-- fixed; the deleting role is the session's.
+CREATE FUNCTION laboratory_deleted_trace() RETURNS trigger
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp
+    AS $$
+BEGIN
+    INSERT INTO public.laboratory_deleted (journal, id, record_uid, station, record, deleted_by, deleted_at)
+    VALUES (TG_TABLE_NAME, OLD.id, OLD.record_uid, OLD.station, pg_catalog.to_jsonb(OLD), session_user,
+            pg_catalog.clock_timestamp());
+    RETURN OLD;
+END
+$$;
+REVOKE EXECUTE ON FUNCTION laboratory_deleted_trace() FROM PUBLIC;
+CREATE TRIGGER "dbTest_deleted" AFTER DELETE ON "dbTest"
+    FOR EACH ROW EXECUTE FUNCTION laboratory_deleted_trace();
+CREATE TRIGGER "db12801_deleted" AFTER DELETE ON "db12801"
+    FOR EACH ROW EXECUTE FUNCTION laboratory_deleted_trace();
+REVOKE ALL ON laboratory_deleted FROM PUBLIC;
+GRANT SELECT ON laboratory_deleted TO press_station;
+
 COMMIT;

@@ -397,6 +397,48 @@ TEST_F(LaboratoryServer, AStationsOwnNowDoesNotSetTheArrivalTime) {
     EXPECT_FALSE(server().execute("DROP SCHEMA shadow CASCADE"));
 }
 
+// A record deleted on the server stays in the trace with the role that deleted it and
+// when, written by the server; every station reads the trace, none writes, changes or
+// removes it.
+TEST_F(LaboratoryServer, ADeletionLeavesATraceNoStationCanTouch) {
+    Connection a = connect(stationA);
+    Connection b = connect(stationB);
+    const std::string uid = newRecordUid();
+    ASSERT_TRUE(run(a.get(), insertSql(journals[1], uid, stationA.name, 41)).ok());
+    const std::string id = server().queryValue("SELECT id FROM db12801 WHERE record_uid = " + labtest::sqlLiteral(uid)).value_or("?");
+    const Outcome deleted = run(a.get(), "DELETE FROM db12801 WHERE record_uid = " + labtest::sqlLiteral(uid));
+    ASSERT_TRUE(deleted.ok()) << deleted.error;
+    ASSERT_EQ(deleted.rowsTouched, "1");
+    const std::string trace = "SELECT concat_ws('|', journal, id, station, deleted_by, record->>'RecNo', "
+                              "deleted_at > now() - interval '10 minutes') FROM laboratory_deleted WHERE record_uid = " +
+                              labtest::sqlLiteral(uid);
+    const std::string expected = "db12801|" + id + "|" + stationA.name + "|" + stationA.role + "|41|t";
+    for (PGconn* station : {a.get(), b.get()}) {
+        const Outcome read = run(station, trace);
+        ASSERT_TRUE(read.ok()) << read.error;
+        EXPECT_EQ(read.value, expected) << PQuser(station);
+    }
+    const std::string where = " WHERE record_uid = " + labtest::sqlLiteral(uid);
+    const struct {
+        const char* what;
+        std::string sql;
+    } attempts[] = {
+        {"changes who deleted", "UPDATE laboratory_deleted SET deleted_by = 'press2'" + where},
+        {"removes the trace", "DELETE FROM laboratory_deleted" + where},
+        {"empties the trace", "TRUNCATE laboratory_deleted"},
+        {"writes a trace of its own", "INSERT INTO laboratory_deleted SELECT * FROM laboratory_deleted" + where},
+    };
+    for (PGconn* station : {a.get(), b.get()}) {
+        for (const auto& attempt : attempts) {
+            SCOPED_TRACE(std::string(PQuser(station)) + " " + attempt.what);
+            const Outcome tried = run(station, attempt.sql);
+            EXPECT_NE(tried.error.find("permission denied"), std::string::npos) << tried.error;
+        }
+    }
+    EXPECT_EQ(run(b.get(), trace).value, expected);
+    EXPECT_EQ(server().queryValue("SELECT count(*) FROM laboratory_deleted" + where), "1");
+}
+
 std::string fileText(const char* path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
