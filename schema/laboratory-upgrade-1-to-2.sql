@@ -81,6 +81,48 @@ CREATE TRIGGER "db12801_deleted" AFTER DELETE ON "db12801"
 REVOKE ALL ON laboratory_deleted FROM PUBLIC;
 GRANT SELECT ON laboratory_deleted TO press_station;
 
+-- Typed figures for the head's own reporting: the journals keep their texts as the stations
+-- wrote them; these views give the dates as dates and the figures as numbers, a text that
+-- is not one as NULL ("12.03.2026" and "3,2" or "3.2" are read; "31.02.2026" or "—" give NULL).
+CREATE FUNCTION laboratory_date(day text) RETURNS date
+    LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog
+    AS $$
+BEGIN
+    IF day !~ '^\s*[0-9]{1,2}\.[0-9]{1,2}\.[0-9]{4}\s*$' THEN
+        RETURN NULL;
+    END IF;
+    RETURN make_date(split_part(btrim(day), '.', 3)::int, split_part(btrim(day), '.', 2)::int,
+                     split_part(btrim(day), '.', 1)::int);
+EXCEPTION WHEN others THEN
+    RETURN NULL;
+END
+$$;
+CREATE FUNCTION laboratory_number(figure text) RETURNS numeric
+    LANGUAGE sql IMMUTABLE SET search_path = pg_catalog
+    AS $$ SELECT CASE WHEN replace(btrim(figure), ',', '.') ~ '^[+-]?([0-9]+([.][0-9]*)?|[.][0-9]+)$'
+                      THEN replace(btrim(figure), ',', '.')::numeric END $$;
+
+CREATE VIEW laboratory_gost10180 WITH (security_barrier) AS
+    SELECT id, station, received_at, "NumIsp", laboratory_date("DateIsp") AS "DateIsp", "TypeIsp", "TimeIsp",
+           laboratory_date("DateMake") AS "DateMake", "NumSample", "Series", "BetonType", "BetonMark",
+           "SampleType", "SampleSize", "SampleSquare", "SampleWater",
+           "F1", "F2", "F3", "F4", "F5", "F6", "R1", "R2", "R3", "R4", "R5", "R6", "RS"
+    FROM "dbTest";
+CREATE VIEW laboratory_gost12801 WITH (security_barrier) AS
+    SELECT id, station, received_at, "RecNo", "UserName", "MachineName", "MachineSerNum",
+           laboratory_date("Date") AS "Date", "Time", "TestType", "TestTypeNum", "SampleType", "SampleSize",
+           laboratory_number("Square") AS "Square", laboratory_number("LenPoint") AS "LenPoint",
+           laboratory_number("Speed") AS "Speed",
+           laboratory_number("F1") AS "F1", laboratory_number("D1") AS "D1", laboratory_number("T1") AS "T1",
+           laboratory_number("F2") AS "F2", laboratory_number("D2") AS "D2", laboratory_number("T2") AS "T2",
+           laboratory_number("F3") AS "F3", laboratory_number("D3") AS "D3", laboratory_number("T3") AS "T3",
+           laboratory_number("Rcalc") AS "Rcalc", laboratory_number("As") AS "As",
+           laboratory_number("Edef") AS "Edef", laboratory_number("Emod") AS "Emod",
+           "TypeMix", "SerNum", "TSample", "MarkMix", laboratory_date("SerDate") AS "SerDate"
+    FROM "db12801";
+REVOKE ALL ON laboratory_gost10180, laboratory_gost12801 FROM PUBLIC;
+GRANT SELECT ON laboratory_gost10180, laboratory_gost12801 TO press_station;
+
 -- The schema's version, one row.
 CREATE TABLE laboratory_schema (
     version  integer NOT NULL CHECK (version > 0),

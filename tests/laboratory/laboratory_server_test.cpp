@@ -439,6 +439,39 @@ TEST_F(LaboratoryServer, ADeletionLeavesATraceNoStationCanTouch) {
     EXPECT_EQ(server().queryValue("SELECT count(*) FROM laboratory_deleted" + where), "1");
 }
 
+// The typed views read the journals' texts as dates and numbers (invalid ones as NULL), so
+// the head can ask "mean strength of class B25 by month" in SQL, as a station may too.
+TEST_F(LaboratoryServer, TheTypedViewsAnswerTheMeanStrengthByMonth) {
+    Connection a = connect(stationA);
+    const struct {
+        const char* date;
+        const char* mark;
+        const char* strength;
+    } series[] = {
+        {"05.03.2026", "B25", "30"}, {"28.03.2026", "B25", "34"}, {"02.04.2026", "B25", "31.5"},
+        {"03.04.2026", "B30", "40"}, {"31.02.2026", "B25", "99"}, {"вчера", "B25", "99"},
+    };
+    for (const auto& s : series) {
+        const std::string sql = "INSERT INTO \"dbTest\" (record_uid, station, \"NumIsp\", \"DateIsp\", \"TypeIsp\", "
+                                "\"NumSample\", \"BetonMark\", \"RS\") VALUES (" +
+                                labtest::sqlLiteral(newRecordUid()) + ", " + labtest::sqlLiteral(stationA.name) + ", 1, " +
+                                labtest::sqlLiteral(s.date) + ", 'Сжатие', 3, " + labtest::sqlLiteral(s.mark) + ", " +
+                                s.strength + ")";
+        ASSERT_TRUE(run(a.get(), sql).ok()) << sql;
+    }
+    const Outcome byMonth = run(a.get(), "SELECT string_agg(to_char(month, 'YYYY-MM') || ' ' || mean, ', ' ORDER BY month) "
+                                         "FROM (SELECT date_trunc('month', \"DateIsp\") AS month, round(avg(\"RS\")::numeric, 2) AS mean "
+                                         "FROM laboratory_gost10180 WHERE \"BetonMark\" = 'B25' AND \"DateIsp\" IS NOT NULL "
+                                         "GROUP BY 1) m");
+    ASSERT_TRUE(byMonth.ok()) << byMonth.error;
+    EXPECT_EQ(byMonth.value, "2026-03 32.00, 2026-04 31.50");
+    const Outcome figures = run(a.get(), "SELECT concat_ws('|', laboratory_number('3,2'), laboratory_number(' 7.5 '), "
+                                         "laboratory_number('—'), laboratory_number('1.2.3'), laboratory_date('1.2.2026'), "
+                                         "laboratory_date('32.01.2026'))");
+    ASSERT_TRUE(figures.ok()) << figures.error;
+    EXPECT_EQ(figures.value, "3.2|7.5|2026-02-01");
+}
+
 std::string fileText(const char* path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
