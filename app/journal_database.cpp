@@ -290,6 +290,19 @@ JournalDatabase::Opened JournalDatabase::open(const fs::path& file, Journal jour
     return openForReading(file, journal, sharing, cutOff);
 }
 
+namespace {
+
+// A filter keystroke counts the records that match, which walks a field's index or the
+// whole table: the file is read through a memory map and a page cache large enough for a
+// journal of a hundred thousand records, so a walk does not copy every page from the
+// system's file cache again. (Failures leave the engine's defaults, which only read slower.)
+void keepInMemory(sqlite3* db) {
+    sqlite3_exec(db, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
 std::optional<JournalDatabase::Opened> JournalDatabase::openForWriting(const fs::path& file, Journal journal,
                                                                        Sharing sharing) {
     // Without SQLITE_OPEN_CREATE: a file that vanished meanwhile is not made anew.
@@ -329,6 +342,7 @@ std::optional<JournalDatabase::Opened> JournalDatabase::openForWriting(const fs:
         return std::nullopt;
     }
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    keepInMemory(db);
     database->findOutbox();
     return Opened{std::move(database), {JournalOpening::Status::Opened, {}}};
 }
@@ -481,8 +495,12 @@ std::vector<JournalDatabase::Row> JournalDatabase::rows(const Selection& selecti
         // Only the journal's own fields are ever named in a statement.
         list += station::journalFieldIndex(journal_, field) ? ", " + sqlName(field) : ", NULL";
     }
+    // Few records match: they are found along a field's index and sorted, never by walking
+    // the whole table in key order until enough of them turn up (which the engine would
+    // otherwise choose to spare itself the sort).
+    const bool alongIndex = !selection.where.empty() && !selection.walkInKeyOrder();
     const std::string sql = "SELECT " + list + " FROM " + quotedTable() + selection.ordered() + " ORDER BY " +
-                            quotedKey() + (fromEnd ? " DESC" : "") + " LIMIT ? OFFSET ?";
+                            (alongIndex ? "+" : "") + quotedKey() + (fromEnd ? " DESC" : "") + " LIMIT ? OFFSET ?";
     std::vector<Row> out;
     query(sql, selection, {limit, offset}, [&](Statement& s) {
         Row row;

@@ -158,6 +158,11 @@ std::optional<std::string> JournalModel::keepOutbox() {
     return database_->keepOutbox();
 }
 
+std::optional<JournalDatabase::OutboxCounts> JournalModel::outboxCounts() {
+    if (!database_) return std::nullopt;
+    return database_->outboxCounts();
+}
+
 void JournalModel::setFilter(const station::JournalFilter& filter) {
     filter_ = filter;
     if (!database_) {
@@ -234,16 +239,32 @@ const JournalDatabase::Row* JournalModel::rowAt(int row) const {
     const int page = row / kPageRows;
     auto found = pages_.find(page);
     if (found == pages_.end()) {
-        if (pages_.size() >= kPagesKept) {
+        if (pages_.size() + 2 > kPagesKept) {
             pages_.clear();
         }
-        const int first = page * kPageRows;
-        const int count = std::min(kPageRows, rows_ - first);
+        // The page with its neighbour (the next one, or the one before the last): the rows
+        // in sight usually straddle two pages, and with a narrow filter one statement costs
+        // about as much as the records it has to sort, whatever rows it returns.
+        const int lastPage = (rows_ - 1) / kPageRows;
+        int firstPage = page;
+        if (page == lastPage && page > 0 && !pages_.contains(page - 1)) {
+            firstPage = page - 1;
+        }
+        const int endPage = firstPage == page && page < lastPage && !pages_.contains(page + 1) ? page + 1 : page;
+        const int first = firstPage * kPageRows;
+        const int count = std::min((endPage - firstPage + 1) * kPageRows, rows_ - first);
         // Pages in the second half are counted from the last record backwards, so a view on
         // the end of a long journal never makes the engine step over all the records before.
         const bool fromEnd = first + count > rows_ / 2;
         const std::int64_t offset = fromEnd ? rows_ - (first + count) : first;
-        found = pages_.emplace(page, database_->rows(selection_, fields_, offset, count, fromEnd)).first;
+        auto read = database_->rows(selection_, fields_, offset, count, fromEnd);
+        for (int p = firstPage; p <= endPage; ++p) {
+            const auto begin = std::min(read.size(), static_cast<std::size_t>((p - firstPage) * kPageRows));
+            const auto end = std::min(read.size(), begin + kPageRows);
+            pages_[p] = std::vector<JournalDatabase::Row>(std::make_move_iterator(read.begin() + begin),
+                                                          std::make_move_iterator(read.begin() + end));
+        }
+        found = pages_.find(page);
         ++pagesRead_;
     }
     const std::size_t index = static_cast<std::size_t>(row - page * kPageRows);

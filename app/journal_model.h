@@ -47,6 +47,8 @@ public:
     std::optional<std::string> remove(std::int64_t key);
     // Puts every record written from now on into the outbox of the laboratory journal.
     std::optional<std::string> keepOutbox();
+    // The records waiting in that outbox (nothing when the journal is closed or unreadable).
+    std::optional<JournalDatabase::OutboxCounts> outboxCounts();
     void setFilter(const station::JournalFilter& filter);
     std::optional<std::string> forEach(const std::function<bool(const station::JournalRecord&)>& visit);
 
@@ -57,7 +59,8 @@ public:
     void setCursorRow(int row);
     std::optional<std::int64_t> keyAt(int row) const;
 
-    // Pages read from the file since the journal was opened or its filter last changed (tests and
+    // Reads of pages (a read takes a page and its neighbour) from the file since the journal
+    // was opened or its filter last changed (tests and
     // benchmarks: what a view has cost).
     int pagesRead() const { return pagesRead_; }
 

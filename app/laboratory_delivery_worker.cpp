@@ -8,6 +8,7 @@
 #include <set>
 
 #include "journal_database.h"
+#include "laboratory_server_check.h"
 #include "pg_session.h"
 #include "worker_stop.h"
 
@@ -24,6 +25,8 @@ struct LaboratoryDelivery::Shared {
     std::condition_variable wakeUp;
     bool woken = false;
     LaboratoryStatus status;
+    // Counted anew by the window since the worker began its count: the worker's is older.
+    std::uint64_t countsChanged = 0;
     std::atomic<std::uint64_t> delivered{0};
     std::mutex finished;  // held by the worker while it runs
 };
@@ -69,27 +72,39 @@ public:
             wait = std::chrono::milliseconds(0);
             openJournals();
             const auto counts = publishCounts();
+            const bool fresh = !session_.connected();
             if (auto failure = session_.connect(shared_.settings.connection, shared_.settings.serverWait)) {
-                setLink(LaboratoryStatus::Link::Unreachable, *failure);
+                setLink(LaboratoryStatus::Link::Unreachable, station::laboratoryReason({}, *failure));
                 wait = pause.afterFailure();
                 continue;
+            }
+            if (fresh) {
+                // A server this program must not deliver into (another schema) is named, and
+                // nothing is delivered until it is fit.
+                const auto check = checkLaboratoryServer(session_, shared_.settings.serverWait);
+                if (!check.ok) {
+                    setLink(LaboratoryStatus::Link::Unreachable, station::laboratoryReason(check.sqlState, check.error));
+                    session_.disconnect();
+                    wait = pause.afterFailure();
+                    continue;
+                }
             }
             if (counts.first == 0) {
                 // Nothing waits: the link is checked, then the worker sleeps until a record
                 // is written or the check is due again.
                 const auto check = session_.exec("SELECT 1", {}, shared_.settings.serverWait);
                 if (!check.ok) {
-                    setLink(LaboratoryStatus::Link::Unreachable, check.error);
+                    setLink(LaboratoryStatus::Link::Unreachable, station::laboratoryReason(check.sqlState, check.error));
                     if (!check.connectionLost) session_.disconnect();
                     wait = pause.afterFailure();
                     continue;
                 }
-                setLink(LaboratoryStatus::Link::Reachable, {});
+                setLink(LaboratoryStatus::Link::Reachable);
                 pause.reset();
                 wait = kIdle;
                 continue;
             }
-            setLink(LaboratoryStatus::Link::Reachable, {});
+            setLink(LaboratoryStatus::Link::Reachable);
             const Outcome outcome = deliverAll();
             publishCounts();
             if (outcome == Outcome::Lost) {
@@ -126,7 +141,7 @@ private:
         shared_.woken = false;
     }
 
-    void setLink(LaboratoryStatus::Link link, std::string reason) {
+    void setLink(LaboratoryStatus::Link link, station::LaboratoryReason reason = {}) {
         std::lock_guard lock(shared_.mutex);
         shared_.status.link = link;
         shared_.status.reason = std::move(reason);
@@ -138,7 +153,8 @@ private:
         for (const auto& [journal, file] : shared_.files) {
             auto opened = JournalDatabase::open(file, journal, outboxSharing());
             if (!opened.database) {
-                setLink(LaboratoryStatus::Link::Unreachable, "журнал " + file.filename().string() + " не открыт");
+                setLink(LaboratoryStatus::Link::Unreachable,
+                        station::laboratoryReason({}, "журнал " + file.filename().string() + " не открыт"));
                 journals_.clear();
                 return;
             }
@@ -148,15 +164,21 @@ private:
 
     // Waiting and refused records over both outboxes, published for the status bar.
     std::pair<std::int64_t, std::int64_t> publishCounts() {
+        std::uint64_t changed = 0;
+        {
+            std::lock_guard lock(shared_.mutex);
+            changed = shared_.countsChanged;
+        }
         LaboratoryStatus counted;
         for (const auto& journal : journals_) {
             if (const auto counts = journal->outboxCounts()) {
                 counted.waiting += counts->waiting;
                 counted.refused += counts->refused;
-                if (!counts->lastRefusal.empty()) counted.refusal = counts->lastRefusal;
+                if (!counts->lastRefusal.empty()) counted.refusal = station::laboratoryReasonFromStored(counts->lastRefusal);
             }
         }
         std::lock_guard lock(shared_.mutex);
+        if (changed != shared_.countsChanged) return {counted.waiting, counted.refused};
         shared_.status.waiting = counted.waiting;
         shared_.status.refused = counted.refused;
         shared_.status.refusal = counted.refusal;
@@ -211,19 +233,20 @@ private:
             // Only now, with the server's commit done, do they leave the outbox: a cut-off in
             // between delivers them again, and the server ignores the second copies.
             if (auto failure = journal.delivered(uids)) {
-                lastFailure_ = "журнал: " + *failure;
+                lastFailure_ = station::laboratoryReason({}, "журнал: " + *failure);
                 return Outcome::Lost;
             }
             shared_.delivered += batch.size();
             return Outcome::Done;
         }
         if (result.connectionLost || transient(result.sqlState)) {
-            lastFailure_ = result.error;
+            lastFailure_ = station::laboratoryReason(result.sqlState, result.error);
             if (!result.connectionLost) session_.disconnect();
             return Outcome::Lost;
         }
         if (batch.size() == 1) {
-            journal.markRefused(batch.front().uid, result.error);
+            journal.markRefused(batch.front().uid,
+                                station::storedLaboratoryReason(station::laboratoryReason(result.sqlState, result.error)));
             return Outcome::SomeRefused;
         }
         bool someRefused = false;
@@ -238,7 +261,7 @@ private:
     LaboratoryDelivery::Shared& shared_;
     PgSession session_;
     std::vector<std::unique_ptr<JournalDatabase>> journals_;
-    std::string lastFailure_;
+    station::LaboratoryReason lastFailure_;
 };
 
 }  // namespace
@@ -282,6 +305,7 @@ LaboratoryDelivery::LaboratoryDelivery(LaboratorySettings settings,
     shared_->settings = std::move(settings);
     shared_->files = std::move(journals);
     shared_->status.link = LaboratoryStatus::Link::Connecting;
+    shared_->status.unverified = !connectionVerifiesServer(shared_->settings.connection);
     thread_ = std::thread([shared = shared_] {
         std::lock_guard running(shared->finished);
         Worker(*shared).run();
@@ -312,6 +336,17 @@ void LaboratoryDelivery::wake() {
 station::LaboratoryStatus LaboratoryDelivery::status() const {
     std::lock_guard lock(shared_->mutex);
     return shared_->status;
+}
+
+void LaboratoryDelivery::outboxChanged(std::int64_t waiting, std::int64_t refused, station::LaboratoryReason refusal) {
+    {
+        std::lock_guard lock(shared_->mutex);
+        ++shared_->countsChanged;
+        shared_->status.waiting = waiting;
+        shared_->status.refused = refused;
+        shared_->status.refusal = std::move(refusal);
+    }
+    wake();
 }
 
 std::uint64_t LaboratoryDelivery::delivered() const { return shared_->delivered.load(); }

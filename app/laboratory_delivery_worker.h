@@ -40,6 +40,9 @@ public:
     // A record was written: deliver now rather than after the pause.
     void wake();
     station::LaboratoryStatus status() const;
+    // The window changed an outbox itself (a record deleted before it was delivered): the
+    // counts it has just read stand at once, and the worker counts again.
+    void outboxChanged(std::int64_t waiting, std::int64_t refused, station::LaboratoryReason refusal);
     // Records delivered since the start (a laboratory view shows them after its next read).
     std::uint64_t delivered() const;
 

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <memory>
 
+#include "records/laboratory_reasons.h"
+
 namespace app {
 
 namespace {
@@ -45,6 +47,10 @@ station::FieldValue fieldFrom(station::FieldKind kind, const PgSession::Value& v
     return std::monostate{};
 }
 
+station::LaboratoryReason reasonOf(const PgSession::Result& result) {
+    return station::laboratoryReason(result.sqlState, result.error);
+}
+
 std::optional<std::int64_t> integerFrom(const PgSession::Value& value) {
     const auto field = fieldFrom(station::FieldKind::Integer, value);
     if (const auto* number = std::get_if<std::int64_t>(&field)) return *number;
@@ -83,6 +89,7 @@ std::optional<LaboratoryRow> laboratoryRowFrom(station::Journal journal, const s
     if (!id || !row[1]) return std::nullopt;
     LaboratoryRow out{*row[1], station::JournalRecord::blank(journal)};
     out.record.key = *id;
+    out.record.station = *row[1];
     for (std::size_t i = 0; i < fields.size(); ++i) out.record.values[i] = fieldFrom(fields[i].kind, row[i + 3]);
     return out;
 }
@@ -123,6 +130,13 @@ void LaboratoryModel::setFilter(const station::JournalFilter& filter) {
     refresh();
 }
 
+void LaboratoryModel::retry() {
+    if (reader_ == nullptr || loading_ || lastError_.isEmpty()) return;
+    exhausted_ = false;
+    requestPage();
+    emit stateChanged();
+}
+
 void LaboratoryModel::requestPage() {
     if (reader_ == nullptr || loading_ || exhausted_) return;
     loading_ = true;
@@ -139,7 +153,7 @@ void LaboratoryModel::takePage(std::uint64_t generation, const PgSession::Result
     if (generation != generation_) return;  // an answer to a filter since replaced
     loading_ = false;
     if (!result.ok) {
-        lastError_ = QString::fromStdString(result.error);
+        lastError_ = QString::fromStdString(station::laboratoryReasonText(reasonOf(result)));
         exhausted_ = true;  // a read again only when asked for (a new filter, a refresh)
         emit stateChanged();
         return;
@@ -251,7 +265,7 @@ void LaboratoryModel::takeAnswer(std::uint64_t number, const PgSession::Result& 
 
 void LaboratoryModel::takeDeleted(const Request& request, const PgSession::Result& result) {
     if (!result.ok) {
-        finish("сервер отказал: " + result.error);
+        finish("сервер отказал: " + station::laboratoryReasonText(reasonOf(result)));
         return;
     }
     if (result.affected == 0) {
@@ -283,7 +297,7 @@ void LaboratoryModel::sendExportPage() {
 
 void LaboratoryModel::takeExportPage(const PgSession::Result& result) {
     if (!result.ok) {
-        finish(result.error);
+        finish(station::laboratoryReasonText(reasonOf(result)));
         return;
     }
     for (const auto& values : result.rows) {

@@ -55,9 +55,12 @@ public:
     // Reads the first page anew (the cursor goes to the newest record).
     void refresh();
     void setFilter(const station::JournalFilter& filter);
+    // Asks again for the page whose read failed (the rows read before stay).
+    void retry();
     // Reading: a page is on its way.
     bool loading() const { return loading_; }
-    // The server's (or the client library's) reason when the last read failed.
+    // Why the last read failed, in the operator's words with the library's text after them;
+    // empty when it did not.
     const QString& lastError() const { return lastError_; }
 
     std::optional<station::JournalRecord> currentRecord() const;

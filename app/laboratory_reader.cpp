@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "laboratory_server_check.h"
 #include "worker_stop.h"
 
 namespace app {
@@ -35,11 +36,21 @@ LaboratoryReader::LaboratoryReader(std::string connection, std::chrono::millisec
         std::lock_guard running(shared->finished);
         PgSession session(shared->stop);
         const Query query = [&](const std::string& sql, const std::vector<PgSession::Value>& params) {
+            const bool fresh = !session.connected();
             if (auto failure = session.connect(shared->connection, shared->serverWait)) {
                 PgSession::Result result;
                 result.connectionLost = true;
                 result.error = *failure;
                 return result;
+            }
+            if (fresh) {
+                // Nothing is read from a server of another schema: its fields may mean
+                // something else.
+                auto check = checkLaboratoryServer(session, shared->serverWait);
+                if (!check.ok) {
+                    session.disconnect();
+                    return check;
+                }
             }
             return session.exec(sql, params, shared->serverWait);
         };

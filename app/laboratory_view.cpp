@@ -82,7 +82,7 @@ void JournalPane::showState() {
     QString text;
     bool warning = false;
     if (grids_->currentWidget() == laboratoryView_ && !laboratory_.lastError().isEmpty()) {
-        text = QStringLiteral("Сервер: ") + laboratory_.lastError();
+        text = QStringLiteral("Лабораторный журнал не прочитан: ") + laboratory_.lastError();
         warning = true;
     } else if (!deliveryWarning_.isEmpty()) {
         text = deliveryWarning_;

@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace app {
@@ -42,6 +43,34 @@ std::optional<std::string> connectionStringProblem(const std::string& connection
     return problem;
 }
 
+bool connectionVerifiesServer(const std::string& connection) {
+    PQconninfoOption* options = PQconninfoParse(connection.c_str(), nullptr);
+    if (options == nullptr) return false;
+    std::string hosts;
+    std::string addresses;
+    std::string sslmode;
+    for (PQconninfoOption* option = options; option->keyword != nullptr; ++option) {
+        if (option->val == nullptr) continue;
+        const std::string_view keyword(option->keyword);
+        if (keyword == "host") hosts = option->val;
+        if (keyword == "hostaddr") addresses = option->val;
+        if (keyword == "sslmode") sslmode = option->val;
+    }
+    PQconninfoFree(options);
+    if (sslmode == "verify-full") return true;
+    // Only sockets of this computer: every host a folder, no network address.
+    if (!addresses.empty()) return false;
+    if (hosts.empty()) return true;  // the library's own socket folder
+    std::size_t start = 0;
+    while (start <= hosts.size()) {
+        const std::size_t comma = std::min(hosts.find(',', start), hosts.size());
+        const std::string_view host(hosts.data() + start, comma - start);
+        if (host.empty() || (host.front() != '/' && host.front() != '@')) return false;
+        start = comma + 1;
+    }
+    return true;
+}
+
 PgSession::PgSession(const std::atomic<bool>& stop) : stop_(stop) {}
 
 PgSession::~PgSession() { disconnect(); }
@@ -71,9 +100,11 @@ bool PgSession::waitSocket(bool forWrite, std::chrono::steady_clock::time_point 
 std::optional<std::string> PgSession::connect(const std::string& connection, std::chrono::milliseconds timeout) {
     if (connected()) return std::nullopt;
     disconnect();
-    // The program's name for the server's lists comes first, so the string's own wins.
-    const char* keywords[] = {"application_name", "dbname", nullptr};
-    const char* values[] = {"press-station", connection.c_str(), nullptr};
+    // The program's name for the server's lists comes first, so the string's own wins; the
+    // texts' encoding comes after it, so it is always the program's own (UTF-8), whatever
+    // the string or the server's default says.
+    const char* keywords[] = {"application_name", "dbname", "client_encoding", nullptr};
+    const char* values[] = {"press-station", connection.c_str(), "UTF8", nullptr};
     conn_ = PQconnectStartParams(keywords, values, 1);
     if (conn_ == nullptr) return std::string("нет памяти");
     if (PQstatus(conn_) == CONNECTION_BAD) {

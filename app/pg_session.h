@@ -20,6 +20,12 @@ namespace app {
 // client library's password file, never in the settings file).
 std::optional<std::string> connectionStringProblem(const std::string& connection);
 
+// The connection checks whose server it reaches: it goes to a local socket only, or it
+// asks for the server's certificate to be verified against the laboratory's authority and
+// its name (sslmode=verify-full). Anything else may be talking to a machine posing as the
+// server.
+bool connectionVerifiesServer(const std::string& connection);
+
 class PgSession {
 public:
     // `stop` is polled while waiting on the server; when it turns true the wait ends.

@@ -340,6 +340,7 @@ void QtPlatform::deleteJournalRecord(Journal journal, std::int64_t key, JournalD
     {
         StationReleased released;
         failure = journalModel(journal).remove(key);
+        if (!failure) recountOutbox();
     }
     done(failure);
 }
@@ -379,6 +380,21 @@ std::optional<std::string> QtPlatform::connectLaboratory(const std::string& conn
     return std::nullopt;
 }
 
+void QtPlatform::recountOutbox() {
+    if (!delivery_) return;
+    station::LaboratoryStatus counted;
+    for (const Journal journal : {Journal::Gost10180, Journal::Gost12801}) {
+        if (!journalModel(journal).isOpen()) continue;  // not delivered from
+        const auto counts = journalModel(journal).outboxCounts();
+        if (!counts) return;  // unreadable now: the worker's own count follows
+        counted.waiting += counts->waiting;
+        counted.refused += counts->refused;
+        if (!counts->lastRefusal.empty()) counted.refusal = station::laboratoryReasonFromStored(counts->lastRefusal);
+    }
+    delivery_->outboxChanged(counted.waiting, counted.refused, counted.refusal);
+    if (laboratoryObserver_) laboratoryObserver_();
+}
+
 void QtPlatform::disconnectLaboratory() {
     if (!delivery_ && !laboratoryReader_) return;
     StationReleased released;
@@ -407,11 +423,22 @@ bool QtPlatform::showingLaboratory(Journal journal) const {
 void QtPlatform::refreshLaboratoryViews() {
     if (!delivery_) return;
     const std::uint64_t delivered = delivery_->delivered();
-    const bool reachable = delivery_->status().link == station::LaboratoryStatus::Link::Reachable;
     for (std::size_t i = 0; i < laboratories_.size(); ++i) {
         LaboratoryModel& model = *laboratories_[i];
         if (!showingLaboratory_[i] || model.loading()) continue;
-        if (delivered != deliveredSeen_ || (reachable && !model.lastError().isEmpty())) model.refresh();
+        if (!model.lastError().isEmpty()) {
+            // A shown view whose read failed tries again on every tick, so it fills as soon
+            // as the server answers, whatever pause the delivery is in.
+            model.retry();
+            viewFailed_[i] = true;
+        } else if (delivered != deliveredSeen_) {
+            model.refresh();
+        }
+        if (viewFailed_[i] && !model.loading() && model.lastError().isEmpty()) {
+            // The view reached the server again: the delivery tries at once, not after its pause.
+            viewFailed_[i] = false;
+            delivery_->wake();
+        }
     }
     deliveredSeen_ = delivered;
 }

@@ -105,8 +105,10 @@ public:
     // The delivery's state while a laboratory is connected.
     std::optional<station::LaboratoryStatus> laboratoryStatus() const;
     // Reads a shown laboratory view anew when this station's records have arrived there
-    // since, or when its last read failed and the server is reachable again.
+    // since, and tries a failed read again.
     void refreshLaboratoryViews();
+    // A record left an outbox by the window's own doing: the delivery's counts follow at once.
+    void recountOutbox();
     // Called when the laboratory is connected or disconnected, or a view's choice changes.
     void setLaboratoryObserver(std::function<void()> observer) { laboratoryObserver_ = std::move(observer); }
     // Called on the window's thread whenever the view a journal shows gains or loses the
@@ -182,6 +184,7 @@ private:
     JournalViewObserver journalViewObserver_;
     void reportJournalView(std::size_t index);
     std::uint64_t deliveredSeen_ = 0;
+    std::array<bool, 2> viewFailed_{};  // a shown laboratory view's read failed since
     // Destroyed before the models they answer to.
     std::unique_ptr<LaboratoryReader> laboratoryReader_;
     std::unique_ptr<LaboratoryDelivery> delivery_;

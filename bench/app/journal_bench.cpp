@@ -1,10 +1,14 @@
 // The journals at the size a laboratory reaches: 100 000 records. Opening a journal on its
 // last record with the rows a view shows read (goal: under 50 ms), one keystroke in a
-// filter edit until the rows in sight are read again (goal: under 20 ms), and one protocol
-// page written as a PDF file.
+// filter edit until the rows in sight are read again, and until the journal's grid has
+// painted them on the screen, as the operator sees it (goal: under 20 ms), and one
+// protocol page written as a PDF file.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <clocale>
 #include <cstdio>
@@ -13,6 +17,7 @@
 
 #include "journal_files.h"
 #include "journal_model.h"
+#include "journal_view.h"
 #include "protocol_printer.h"
 #include "records/protocol_layouts.h"
 
@@ -118,28 +123,106 @@ void filterKeystroke(benchmark::State& state, const station::JournalFilter& befo
     state.counters["rows shown"] = shown;
 }
 
+// Counts the paints of a grid's cells.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* viewport) { viewport->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// One keystroke as the operator sees it: the filter changes, and the window's event loop
+// runs until the journal's grid (shown at the size it has on the results panel) has
+// painted its rows.
+void paintedFilterKeystroke(benchmark::State& state, const station::JournalFilter& before,
+                            const station::JournalFilter& after) {
+    app::JournalModel model(Journal::Gost12801, columnsOf(Journal::Gost12801));
+    model.open(journals().gost12801);
+    app::JournalView view(QStringLiteral("dbg12801"), model);
+    view.resize(560, 25 * (view.fontMetrics().height() + 4) + 30);
+    view.show();
+    PaintCounter counter(view.viewport());
+    model.setFilter(before);
+    const auto paintNow = [&] {
+        const int seen = counter.paints;
+        QElapsedTimer waited;
+        waited.start();
+        while (counter.paints == seen && waited.elapsed() < 1000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        return counter.paints != seen;
+    };
+    paintNow();
+    bool typed = false;
+    double modelNs = 0, paintNs = 0, pages = 0;
+    for (auto _ : state) {
+        typed = !typed;
+        QElapsedTimer step;
+        step.start();
+        model.setFilter(typed ? after : before);
+        modelNs += static_cast<double>(step.nsecsElapsed());
+        step.restart();
+        if (!paintNow()) {
+            state.SkipWithError("the grid did not paint");
+            return;
+        }
+        paintNs += static_cast<double>(step.nsecsElapsed());
+        pages += model.pagesRead();
+    }
+    // Where a keystroke's time goes: the new filter's count and cursor, then the grid's
+    // layout and paint (with the pages of rows it reads), and the pages read.
+    const double n = static_cast<double>(state.iterations());
+    state.counters["rows shown"] = model.rowCount();
+    state.counters["model ms"] = modelNs / n / 1e6;
+    state.counters["paint ms"] = paintNs / n / 1e6;
+    state.counters["pages"] = pages / n;
+}
+
+// The keystrokes measured, each until the rows are read and until they are painted.
 void BM_FilterKeystrokeDate(benchmark::State& state) {
     // "1" → "12": from 3 records in 4 to about 1 in 30.
     filterKeystroke(state, {{"Date", "1"}}, {{"Date", "12"}});
 }
 BENCHMARK(BM_FilterKeystrokeDate)->Unit(benchmark::kMillisecond);
+void BM_FilterKeystrokeDatePainted(benchmark::State& state) {
+    paintedFilterKeystroke(state, {{"Date", "1"}}, {{"Date", "12"}});
+}
+BENCHMARK(BM_FilterKeystrokeDatePainted)->Unit(benchmark::kMillisecond);
 
 void BM_FilterKeystrokeBroad(benchmark::State& state) {
     // "" → "п": every record still matches; the whole journal is counted.
     filterKeystroke(state, {}, {{"TestType", "п"}});
 }
 BENCHMARK(BM_FilterKeystrokeBroad)->Unit(benchmark::kMillisecond);
+void BM_FilterKeystrokeBroadPainted(benchmark::State& state) {
+    paintedFilterKeystroke(state, {}, {{"TestType", "п"}});
+}
+BENCHMARK(BM_FilterKeystrokeBroadPainted)->Unit(benchmark::kMillisecond);
 
+const station::JournalFilter kThreeEditsBefore = {{"Date", "12"}, {"TestType", "п.15"}, {"SerDate", "0"}};
+const station::JournalFilter kThreeEditsAfter = {{"Date", "12"}, {"TestType", "п.15"}, {"SerDate", "09"}};
 void BM_FilterKeystrokeThreeEdits(benchmark::State& state) {
-    filterKeystroke(state, {{"Date", "12"}, {"TestType", "п.15"}, {"SerDate", "0"}},
-                    {{"Date", "12"}, {"TestType", "п.15"}, {"SerDate", "09"}});
+    filterKeystroke(state, kThreeEditsBefore, kThreeEditsAfter);
 }
 BENCHMARK(BM_FilterKeystrokeThreeEdits)->Unit(benchmark::kMillisecond);
+void BM_FilterKeystrokeThreeEditsPainted(benchmark::State& state) {
+    paintedFilterKeystroke(state, kThreeEditsBefore, kThreeEditsAfter);
+}
+BENCHMARK(BM_FilterKeystrokeThreeEditsPainted)->Unit(benchmark::kMillisecond);
 
 void BM_FilterKeystrokeNothingMatches(benchmark::State& state) {
     filterKeystroke(state, {{"SerDate", "3"}}, {{"SerDate", "3x"}});
 }
 BENCHMARK(BM_FilterKeystrokeNothingMatches)->Unit(benchmark::kMillisecond);
+void BM_FilterKeystrokeNothingMatchesPainted(benchmark::State& state) {
+    paintedFilterKeystroke(state, {{"SerDate", "3"}}, {{"SerDate", "3x"}});
+}
+BENCHMARK(BM_FilterKeystrokeNothingMatchesPainted)->Unit(benchmark::kMillisecond);
 
 void BM_ProtocolPageToPdf(benchmark::State& state) {
     QTemporaryDir folder;

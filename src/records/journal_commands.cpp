@@ -74,16 +74,24 @@ void exportJournal(Station& station, Journal journal) {
         return;
     }
     // The records may arrive page by page (from a server); the file is written once the
-    // last has come, and only if all of them could be read.
-    auto text = std::make_shared<std::string>(csvHeader(journal));
+    // last has come, and only if all of them could be read. The laboratory's records carry
+    // their station's name, which comes first, as in the grid.
+    struct Export {
+        std::string lines;
+        bool withStation = false;
+    };
+    auto text = std::make_shared<Export>();
     platform.forEachJournalRecord(
         journal,
         [text](const JournalRecord& record) {
-            *text += csvLine(record);
+            text->withStation = text->withStation || !record.station.empty();
+            text->lines += csvLine(record);
             return true;
         },
-        [&platform, text, file = *path](const std::optional<std::string>& unreadable) {
-            const auto failure = unreadable ? unreadable : replaceFileContent(file, *text, ".tmp");
+        [&platform, text, journal, file = *path](const std::optional<std::string>& unreadable) {
+            const auto failure =
+                unreadable ? unreadable
+                           : replaceFileContent(file, csvHeader(journal, text->withStation) + text->lines, ".tmp");
             if (failure) {
                 platform.errorBeep();
                 platform.warningBox("Не удалось записать файл " + pathText(file) + ": " + *failure);

@@ -30,8 +30,9 @@ std::string cell(const FieldValue& value) {
 
 }  // namespace
 
-std::string csvHeader(Journal journal) {
+std::string csvHeader(Journal journal, bool withStation) {
     std::string line = "\xEF\xBB\xBF";
+    if (withStation) line += quoted("Станция") + ";";
     line += quoted(std::string(journalFieldTitle(journal, journalKeyField(journal))));
     for (const JournalField& field : journalFields(journal)) {
         line += ';';
@@ -41,7 +42,8 @@ std::string csvHeader(Journal journal) {
 }
 
 std::string csvLine(const JournalRecord& record) {
-    std::string line = std::to_string(record.key);
+    std::string line = record.station.empty() ? std::string() : quoted(record.station) + ";";
+    line += std::to_string(record.key);
     for (const FieldValue& value : record.values) {
         line += ';';
         line += cell(value);

@@ -9,9 +9,10 @@
 
 namespace station {
 
-// The byte-order mark and the line of field names (the key first).
-std::string csvHeader(Journal journal);
-// One record's line, CR LF included.
+// The byte-order mark and the line of field names (the key first; the station's name before
+// it for the laboratory's records, "Станция" as the grid titles it).
+std::string csvHeader(Journal journal, bool withStation = false);
+// One record's line, CR LF included; a laboratory record's station first.
 std::string csvLine(const JournalRecord& record);
 
 }  // namespace station

@@ -56,6 +56,9 @@ struct JournalRecord {
     Journal journal = Journal::Gost10180;
     std::int64_t key = 0;             // 0 for a record not yet written
     std::vector<FieldValue> values;   // one per field of journalFields(journal)
+    // The station that wrote it, for a record read from the laboratory's journal; empty for
+    // a record of this station's own journal.
+    std::string station;
 
     // A record of the journal with every field empty.
     static JournalRecord blank(Journal journal);

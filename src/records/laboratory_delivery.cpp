@@ -61,20 +61,28 @@ std::chrono::milliseconds DeliveryPause::afterFailure() {
 
 namespace {
 
-// "Лаборатория: на связи" and the like; the reason of a lost link in brackets when asked.
-std::string linkText(const LaboratoryStatus& status, bool withReason) {
+// "Лаборатория: на связи" and the like, with the reason of a lost link or of a refusal in
+// brackets: the operator's words, and the library's own text when asked for in full.
+std::string linkText(const LaboratoryStatus& status, bool full) {
     std::string text = "Лаборатория: ";
+    const auto reason = [full](const LaboratoryReason& why) {
+        const std::string words = full ? laboratoryReasonText(why) : why.words;
+        return words.empty() ? std::string() : " (" + words + ")";
+    };
     switch (status.link) {
         case LaboratoryStatus::Link::Off:
             return text + "не подключена";
         case LaboratoryStatus::Link::Connecting:
             return text + "подключение";
         case LaboratoryStatus::Link::Reachable:
-            return text + (!withReason && status.refused > 0 ? "отказ сервера" : "на связи");
+            if (!full && status.refused > 0) return text + "отказ сервера" + reason(status.refusal);
+            if (status.unverified) {
+                return text + "на связи" +
+                       reason({"сервер не проверен", full ? "в строке подключения нет sslmode=verify-full" : ""});
+            }
+            return text + "на связи";
         case LaboratoryStatus::Link::Unreachable:
-            text += "нет связи";
-            if (withReason && !status.reason.empty()) text += " (" + status.reason + ")";
-            return text;
+            return text + "нет связи" + reason(status.reason);
     }
     return text;
 }
@@ -87,7 +95,8 @@ std::string laboratoryStatusText(const LaboratoryStatus& status) {
     text += ", ждут отправки: " + std::to_string(status.waiting);
     if (status.refused > 0) {
         text += ", отклонено сервером: " + std::to_string(status.refused);
-        if (!status.refusal.empty()) text += " (" + status.refusal + ")";
+        const std::string refusal = laboratoryReasonText(status.refusal);
+        if (!refusal.empty()) text += " (" + refusal + ")";
     }
     return text;
 }

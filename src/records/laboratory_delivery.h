@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "records/laboratory_reasons.h"
+
 namespace station {
 
 // A record's identifier, made when it is written: a random (version 4) UUID in its usual
@@ -41,18 +43,22 @@ struct LaboratoryStatus {
         Unreachable,  // it did not; `reason` says why
     };
     Link link = Link::Off;
-    std::string reason;          // the client library's words for the last failure
+    LaboratoryReason reason;     // why the last attempt failed
     std::int64_t waiting = 0;    // records written here and not yet on the server
     std::int64_t refused = 0;    // of those, records the server refused
-    std::string refusal;         // the server's reason for the last refusal
+    LaboratoryReason refusal;    // the server's reason for the last refusal
+    // The connection reaches the server over the network without checking its certificate
+    // against the laboratory's authority: another machine could pose as the server.
+    bool unverified = false;
 
     bool operator==(const LaboratoryStatus&) const = default;
 };
 
 // The whole state with the reasons, e.g. "Лаборатория: на связи, ждут отправки: 2".
 std::string laboratoryStatusText(const LaboratoryStatus& status);
-// The status bar's short form, e.g. "Лаборатория: нет связи, ждут 2" (the whole text is the
-// panel's tool tip and, while it is a warning, stands above the journal grids).
+// The status bar's short form, with the reason in the operator's words, e.g.
+// "Лаборатория: нет связи (сервер не отвечает), ждут 2" (the whole text, with the library's
+// own words, is the panel's tool tip and, while it is a warning, stands above the grids).
 std::string laboratoryStatusPanelText(const LaboratoryStatus& status);
 // The text is a warning the operator must see (no link, or a record refused).
 bool laboratoryStatusIsWarning(const LaboratoryStatus& status);

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <sqlite3.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include "journal_database.h"
 #include "journal_files.h"
@@ -232,7 +234,10 @@ TEST_F(LaboratoryClientTest, ARecordTheServerRefusesIsShownWithItsReasonAndKept)
     const LaboratoryStatus status = delivery.status();
     EXPECT_EQ(status.link, LaboratoryStatus::Link::Reachable);
     EXPECT_EQ(status.waiting, 1);
-    EXPECT_NE(status.refusal.find("row-level security"), std::string::npos) << status.refusal;
+    EXPECT_EQ(status.refusal.words, "сервер не принимает записи под этим именем станции");
+    EXPECT_NE(status.refusal.detail.find("row-level security"), std::string::npos) << status.refusal.detail;
+    EXPECT_EQ(station::laboratoryStatusPanelText(status),
+              "Лаборатория: отказ сервера (сервер не принимает записи под этим именем станции), ждут 1");
     EXPECT_TRUE(station::laboratoryStatusIsWarning(status));
     EXPECT_NE(station::laboratoryStatusText(status).find("отклонено сервером: 1"), std::string::npos);
     EXPECT_EQ(waiting(*journal), 1);
@@ -251,14 +256,17 @@ TEST_F(LaboratoryClientTest, AnUnreachableServerIsNamedAndTheLocalJournalWorksOn
         const char* what;
         std::string connection;
         bool pause;
-        const char* reason;  // a part of the status's reason
+        const char* words;   // the operator's words
+        const char* detail;  // a part of the library's text
     };
     const std::vector<Case> cases = {
         {"wrong host", "host=" + (root / "no-server").string() + " dbname=laboratory user=press_a", false,
-         "No such file"},
-        {"wrong database", right + " dbname=no_such_journal", false, "does not exist"},
-        {"wrong password", right + " passfile='" + wrongPasswords.string() + "'", false, "password authentication failed"},
-        {"server that does not answer", right, true, "сервер не ответил вовремя"},
+         "сервер не запущен или не принимает подключения", "No such file"},
+        {"wrong database", right + " dbname=no_such_journal", false, "на сервере нет базы данных лаборатории",
+         "does not exist"},
+        {"wrong password", right + " passfile='" + wrongPasswords.string() + "'", false,
+         "пароль станции не принят сервером", "password authentication failed"},
+        {"server that does not answer", right, true, "сервер не ответил вовремя", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -278,13 +286,135 @@ TEST_F(LaboratoryClientTest, AnUnreachableServerIsNamedAndTheLocalJournalWorksOn
             return status.link == LaboratoryStatus::Link::Unreachable && status.waiting == 1;
         })) << station::laboratoryStatusText(delivery.status());
         const LaboratoryStatus status = delivery.status();
-        EXPECT_NE(status.reason.find(c.reason), std::string::npos) << status.reason;
-        EXPECT_NE(station::laboratoryStatusText(status).find("нет связи"), std::string::npos);
+        EXPECT_EQ(status.reason.words, c.words);
+        EXPECT_NE(status.reason.detail.find(c.detail), std::string::npos) << status.reason.detail;
+        EXPECT_EQ(station::laboratoryStatusPanelText(status),
+                  std::string("Лаборатория: нет связи (") + c.words + "), ждут 1");
         EXPECT_EQ(journal->record(*written.key).value_or(station::JournalRecord{})["TestType"],
                   station::FieldValue(std::string("локально")));
         if (c.pause) {
             ASSERT_TRUE(server()->resume(whyNot)) << whyNot;
         }
+    }
+}
+
+// A server whose schema is of another version gets nothing and gives nothing: the
+// delivery and the view name the versions; once the server is upgraded the record arrives.
+TEST_F(LaboratoryClientTest, AServerOfAnotherSchemaVersionIsNamedAndGetsNothingUntilUpgraded) {
+    std::string whyNot;
+    auto old = labtest::PostgresServer::start(PRESS_LABORATORY_SCHEMA_VERSION1, {{"press_a", "Пресс А", "a-secret"}},
+                                              whyNot);
+    ASSERT_TRUE(old) << whyNot;
+    const std::string mismatch = "схема сервера версии 1, программа ждёт 2";
+    auto journal = localJournal("a", Journal::Gost12801);
+    ASSERT_TRUE(journal);
+    ASSERT_TRUE(journal->append(asphalt("до обновления")).key);
+    app::LaboratoryDelivery delivery({old->connectionString("press_a"), "Пресс А", 2000ms},
+                                     {{Journal::Gost12801, journalFile("a", Journal::Gost12801)}});
+    ASSERT_TRUE(waitUntil([&] { return delivery.status().reason.words == mismatch; }))
+        << station::laboratoryStatusText(delivery.status());
+    EXPECT_EQ(station::laboratoryStatusPanelText(delivery.status()), "Лаборатория: нет связи (" + mismatch + "), ждут 1");
+    EXPECT_EQ(old->queryValue("SELECT count(*) FROM db12801"), "0");
+    EXPECT_EQ(waiting(*journal), 1);
+
+    app::LaboratoryReader reader(old->connectionString("press_a"), 2000ms);
+    app::LaboratoryModel model(Journal::Gost12801, {{"TestType", QStringLiteral("Вид"), 100, Qt::AlignLeft}});
+    model.setReader(&reader);
+    ASSERT_TRUE(waitUntil([&] { return !model.loading(); }));
+    EXPECT_EQ(model.lastError(), QString::fromStdString(mismatch));
+
+    std::ifstream upgradeFile(PRESS_LABORATORY_UPGRADE, std::ios::binary);
+    const std::string upgrade((std::istreambuf_iterator<char>(upgradeFile)), std::istreambuf_iterator<char>());
+    const auto failed = old->execute(upgrade);
+    ASSERT_FALSE(failed) << *failed;
+    delivery.wake();
+    EXPECT_TRUE(waitUntil([&] { return waiting(*journal) == 0; })) << station::laboratoryStatusText(delivery.status());
+    EXPECT_EQ(old->queryValue("SELECT count(*) FROM db12801 WHERE station = 'Пресс А'"), "1");
+    model.refresh();
+    ASSERT_TRUE(waitUntil([&] { return !model.loading(); }));
+    EXPECT_TRUE(model.lastError().isEmpty()) << model.lastError().toStdString();
+    EXPECT_EQ(model.rowCount(), 1);
+}
+
+// Texts travel as UTF-8 whatever the connection string asks for, and a database whose
+// encoding cannot hold Cyrillic (made as SQL_ASCII) is named and gets nothing.
+TEST_F(LaboratoryClientTest, TextsTravelAsUtf8AndADatabaseThatCannotHoldCyrillicGetsNothing) {
+    auto journal = localJournal("a", Journal::Gost12801);
+    ASSERT_TRUE(journal);
+    ASSERT_TRUE(journal->append(asphalt("п.13 Сжатие")).key);
+    {
+        app::LaboratoryDelivery latin1({server()->connectionString("press_a") + " client_encoding=LATIN1", "Пресс А", 2000ms},
+                                       {{Journal::Gost12801, journalFile("a", Journal::Gost12801)}});
+        ASSERT_TRUE(waitUntil([&] { return waiting(*journal) == 0; })) << station::laboratoryStatusText(latin1.status());
+    }
+    EXPECT_EQ(server()->queryValue("SELECT \"TestType\" || ' ' || \"UserName\" FROM db12801"),
+              "п.13 Сжатие Лаборатория дорог");
+
+    server()->execute("DROP DATABASE IF EXISTS ascii_lab");
+    ASSERT_FALSE(server()->execute("CREATE DATABASE ascii_lab ENCODING 'SQL_ASCII' TEMPLATE template0 "
+                                   "LC_COLLATE 'C' LC_CTYPE 'C'"));
+    {
+        std::ifstream schemaFile(PRESS_LABORATORY_SCHEMA, std::ios::binary);
+        const std::string schema((std::istreambuf_iterator<char>(schemaFile)), std::istreambuf_iterator<char>());
+        PGconn* admin = PQconnectdb((server()->connectionString(labtest::PostgresServer::adminRole) +
+                                     " dbname=ascii_lab").c_str());
+        ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
+        for (const std::string& sql :
+             {schema, std::string("INSERT INTO laboratory_stations VALUES ('press_a', 'Пресс А')")}) {
+            PGresult* done = PQexec(admin, sql.c_str());
+            EXPECT_EQ(PQresultStatus(done), PGRES_COMMAND_OK) << PQresultErrorMessage(done);
+            PQclear(done);
+        }
+        PQfinish(admin);
+    }
+    ASSERT_TRUE(journal->append(asphalt("п.14 Раскалывание")).key);
+    {
+        app::LaboratoryDelivery ascii({server()->connectionString("press_a") + " dbname=ascii_lab", "Пресс А", 2000ms},
+                                      {{Journal::Gost12801, journalFile("a", Journal::Gost12801)}});
+        ASSERT_TRUE(waitUntil([&] { return ascii.status().link == LaboratoryStatus::Link::Unreachable; }))
+            << station::laboratoryStatusText(ascii.status());
+        EXPECT_EQ(ascii.status().reason.words, "база данных сервера в кодировке SQL_ASCII, кириллица в ней не хранится");
+        EXPECT_EQ(waiting(*journal), 1);
+    }
+    EXPECT_FALSE(server()->execute("DROP DATABASE ascii_lab WITH (FORCE)"));
+}
+
+// The server over TCP with TLS, its certificate signed by the laboratory's own authority:
+// a station verifying it against that authority delivers, one given another authority is
+// refused with the reason named, and one that encrypts without verifying delivers but is
+// named in the status bar.
+TEST_F(LaboratoryClientTest, AStationVerifiesTheServersCertificateAgainstTheLaboratorysAuthority) {
+    std::string whyNot;
+    auto tls = labtest::PostgresServer::startWithTls(PRESS_LABORATORY_SCHEMA, {{"press_a", "Пресс А", "a-secret"}}, whyNot);
+    ASSERT_TRUE(tls) << whyNot;
+    const std::string tcp = tls->tcpConnectionString("press_a");
+    const struct {
+        const char* what;
+        std::string connection;
+        bool delivers;
+        const char* panel;
+    } cases[] = {
+        {"verify-full, the laboratory's authority", tcp + " sslmode=verify-full sslrootcert='" + tls->caFile().string() + "'",
+         true, "Лаборатория: на связи, ждут 0"},
+        {"verify-full, another authority",
+         tcp + " sslmode=verify-full sslrootcert='" + tls->otherCaFile().string() + "'", false,
+         "Лаборатория: нет связи (сертификат сервера не подтверждён), ждут 1"},
+        {"encrypted, not verified", tcp + " sslmode=require", true,
+         "Лаборатория: на связи (сервер не проверен), ждут 0"},
+        {"not encrypted", tcp + " sslmode=disable", false,
+         "Лаборатория: нет связи (сервер не допускает эту станцию (pg_hba.conf)), ждут 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto journal = localJournal(c.what, Journal::Gost12801);
+        ASSERT_TRUE(journal);
+        ASSERT_TRUE(journal->append(asphalt(c.what)).key);
+        app::LaboratoryDelivery delivery({c.connection, "Пресс А", 2000ms},
+                                         {{Journal::Gost12801, journalFile(c.what, Journal::Gost12801)}});
+        EXPECT_TRUE(waitUntil([&] { return station::laboratoryStatusPanelText(delivery.status()) == c.panel; }))
+            << station::laboratoryStatusText(delivery.status());
+        EXPECT_EQ(tls->queryValue("SELECT count(*) FROM db12801 WHERE \"TestType\" = " + labtest::sqlLiteral(c.what)),
+                  c.delivers ? "1" : "0");
     }
 }
 
@@ -614,6 +744,7 @@ TEST_F(LaboratoryViewTest, ALaboratoryRecordReadsBackFieldForField) {
     // The record reads back as the station wrote it, field for field.
     station::JournalRecord expected = record;
     expected.key = fromServer->key;
+    expected.station = "Пресс Б";  // and carries the station that wrote it
     EXPECT_EQ(*fromServer, expected);
 }
 

@@ -282,13 +282,16 @@ TEST_P(JournalRules, RepeatedDeliveryAddsNothing) {
 }
 
 TEST_P(JournalRules, ArrivalTimeIsTheServers) {
-    // The station sends an arrival time of its own; the server keeps its own: the time of
-    // the transaction that inserts the record.
+    // A station may not send an arrival time at all.
+    const std::string forged = newRecordUid();
+    const Outcome refused = run(a.get(), insertSql(journal(), forged, stationA.name, 1, "", "received_at",
+                                                   "'2001-02-03 04:05:06+00'"));
+    EXPECT_NE(refused.error.find("permission denied"), std::string::npos) << refused.error;
+    EXPECT_EQ(countAsAdmin(journal(), forged), "0");
+    // The server's is the time of the transaction that inserts the record.
     const std::string uid = newRecordUid();
     ASSERT_TRUE(run(a.get(), "BEGIN").ok());
-    const Outcome inserted = run(a.get(), insertSql(journal(), uid, stationA.name, 1,
-                                                    " RETURNING received_at = now()", "received_at",
-                                                    "'2001-02-03 04:05:06+00'"));
+    const Outcome inserted = run(a.get(), insertSql(journal(), uid, stationA.name, 1, " RETURNING received_at = now()"));
     const Outcome committed = run(a.get(), "COMMIT");
     ASSERT_TRUE(inserted.ok()) << inserted.error;
     ASSERT_TRUE(committed.ok()) << committed.error;
@@ -296,6 +299,46 @@ TEST_P(JournalRules, ArrivalTimeIsTheServers) {
     EXPECT_EQ(server().queryValue(std::string("SELECT received_at > now() - interval '10 minutes' FROM ") +
                                   journal().table + " WHERE record_uid = " + labtest::sqlLiteral(uid)),
               "t");
+}
+
+// The server's record number orders every laboratory view, the newest first. A station
+// that could choose it would pin a record at the top of every view, or take the numbers
+// just ahead of the sequence so that another station's next delivery fails.
+TEST_P(JournalRules, NoStationChoosesTheServersRecordNumber) {
+    const std::string table = journal().table;
+    const auto next = server().queryValue("SELECT last_value + 1 FROM " +
+                                          *server().queryValue("SELECT pg_get_serial_sequence('" + table + "', 'id')"));
+    ASSERT_TRUE(next) << server().lastError();
+    struct Case {
+        const char* what;
+        std::string id;
+    };
+    const Case cases[] = {
+        {"a record on top of every view", "1000000000"},
+        {"the number the sequence gives next", *next},
+        {"the one after it", std::to_string(std::stoll(*next) + 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string uid = newRecordUid();
+        std::string sql = insertSql(journal(), uid, stationA.name);
+        const std::string columns = "INSERT INTO " + table + " (";
+        sql.replace(0, columns.size(), columns + "id, ");
+        sql.replace(sql.find(") VALUES ("), 10, ") OVERRIDING SYSTEM VALUE VALUES (" + c.id + ", ");
+        const Outcome forged = run(a.get(), sql);
+        EXPECT_NE(forged.error.find("permission denied"), std::string::npos) << sql << "\n" << forged.error;
+        EXPECT_EQ(countAsAdmin(journal(), uid), "0");
+    }
+    // The other station's deliveries go on, each with the next number, and the newest is on top.
+    std::string last;
+    for (int i = 0; i < 3; ++i) {
+        last = newRecordUid();
+        const Outcome delivered = run(b.get(), insertSql(journal(), last, stationB.name, 10 + i));
+        ASSERT_TRUE(delivered.ok()) << delivered.error;
+    }
+    const Outcome newest = run(a.get(), "SELECT record_uid FROM " + table + " ORDER BY id DESC LIMIT 1");
+    ASSERT_TRUE(newest.ok()) << newest.error;
+    EXPECT_EQ(newest.value, last);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothJournals, JournalRules, ::testing::ValuesIn(journals),
@@ -323,6 +366,167 @@ TEST_F(LaboratoryServer, WrongPasswordIsRefused) {
         EXPECT_NE(message.find("password authentication failed for user \"" + c.role + "\""), std::string::npos)
             << message;
     }
+}
+
+// A station that may create functions in a schema of its path (as every role may in
+// "public" on servers before version 15 and clusters upgraded from them; here a schema
+// granted on purpose) makes its own now() and puts that schema first: its own statements
+// see the forged clock, the arrival time of its records does not. And "public" takes no
+// function of a station's.
+TEST_F(LaboratoryServer, AStationsOwnNowDoesNotSetTheArrivalTime) {
+    ASSERT_FALSE(server().execute("DROP SCHEMA IF EXISTS shadow CASCADE; CREATE SCHEMA shadow; "
+                                  "GRANT USAGE, CREATE ON SCHEMA shadow TO press_station"));
+    Connection a = connect(stationA);
+    const std::string forgedClock = "$$ SELECT '2001-02-03 04:05:06+00'::timestamptz $$";
+    const Outcome inPublic = run(a.get(), "CREATE FUNCTION public.now() RETURNS timestamptz LANGUAGE sql AS " + forgedClock);
+    EXPECT_NE(inPublic.error.find("permission denied for schema public"), std::string::npos) << inPublic.error;
+    const Outcome made = run(a.get(), "CREATE FUNCTION shadow.now() RETURNS timestamptz LANGUAGE sql AS " + forgedClock);
+    ASSERT_TRUE(made.ok()) << made.error;
+    ASSERT_TRUE(run(a.get(), "SET search_path = shadow, pg_catalog, public").ok());
+    EXPECT_EQ(run(a.get(), "SELECT now() < '2002-01-01'").value, "t") << "the station's clock does not stand in";
+    for (const Journal& journal : journals) {
+        SCOPED_TRACE(journal.name);
+        const std::string uid = newRecordUid();
+        const Outcome inserted = run(a.get(), insertSql(journal, uid, stationA.name));
+        ASSERT_TRUE(inserted.ok()) << inserted.error;
+        EXPECT_EQ(server().queryValue(std::string("SELECT received_at > pg_catalog.now() - interval '10 minutes' FROM ") +
+                                      journal.table + " WHERE record_uid = " + labtest::sqlLiteral(uid)),
+                  "t");
+    }
+    a.reset();
+    EXPECT_FALSE(server().execute("DROP SCHEMA shadow CASCADE"));
+}
+
+// A record deleted on the server stays in the trace with the role that deleted it and
+// when, written by the server; every station reads the trace, none writes, changes or
+// removes it.
+TEST_F(LaboratoryServer, ADeletionLeavesATraceNoStationCanTouch) {
+    Connection a = connect(stationA);
+    Connection b = connect(stationB);
+    const std::string uid = newRecordUid();
+    ASSERT_TRUE(run(a.get(), insertSql(journals[1], uid, stationA.name, 41)).ok());
+    const std::string id = server().queryValue("SELECT id FROM db12801 WHERE record_uid = " + labtest::sqlLiteral(uid)).value_or("?");
+    const Outcome deleted = run(a.get(), "DELETE FROM db12801 WHERE record_uid = " + labtest::sqlLiteral(uid));
+    ASSERT_TRUE(deleted.ok()) << deleted.error;
+    ASSERT_EQ(deleted.rowsTouched, "1");
+    const std::string trace = "SELECT concat_ws('|', journal, id, station, deleted_by, record->>'RecNo', "
+                              "deleted_at > now() - interval '10 minutes') FROM laboratory_deleted WHERE record_uid = " +
+                              labtest::sqlLiteral(uid);
+    const std::string expected = "db12801|" + id + "|" + stationA.name + "|" + stationA.role + "|41|t";
+    for (PGconn* station : {a.get(), b.get()}) {
+        const Outcome read = run(station, trace);
+        ASSERT_TRUE(read.ok()) << read.error;
+        EXPECT_EQ(read.value, expected) << PQuser(station);
+    }
+    const std::string where = " WHERE record_uid = " + labtest::sqlLiteral(uid);
+    const struct {
+        const char* what;
+        std::string sql;
+    } attempts[] = {
+        {"changes who deleted", "UPDATE laboratory_deleted SET deleted_by = 'press2'" + where},
+        {"removes the trace", "DELETE FROM laboratory_deleted" + where},
+        {"empties the trace", "TRUNCATE laboratory_deleted"},
+        {"writes a trace of its own", "INSERT INTO laboratory_deleted SELECT * FROM laboratory_deleted" + where},
+    };
+    for (PGconn* station : {a.get(), b.get()}) {
+        for (const auto& attempt : attempts) {
+            SCOPED_TRACE(std::string(PQuser(station)) + " " + attempt.what);
+            const Outcome tried = run(station, attempt.sql);
+            EXPECT_NE(tried.error.find("permission denied"), std::string::npos) << tried.error;
+        }
+    }
+    EXPECT_EQ(run(b.get(), trace).value, expected);
+    EXPECT_EQ(server().queryValue("SELECT count(*) FROM laboratory_deleted" + where), "1");
+}
+
+// The typed views read the journals' texts as dates and numbers (invalid ones as NULL), so
+// the head can ask "mean strength of class B25 by month" in SQL, as a station may too.
+TEST_F(LaboratoryServer, TheTypedViewsAnswerTheMeanStrengthByMonth) {
+    Connection a = connect(stationA);
+    const struct {
+        const char* date;
+        const char* mark;
+        const char* strength;
+    } series[] = {
+        {"05.03.2026", "B25", "30"}, {"28.03.2026", "B25", "34"}, {"02.04.2026", "B25", "31.5"},
+        {"03.04.2026", "B30", "40"}, {"31.02.2026", "B25", "99"}, {"вчера", "B25", "99"},
+    };
+    for (const auto& s : series) {
+        const std::string sql = "INSERT INTO \"dbTest\" (record_uid, station, \"NumIsp\", \"DateIsp\", \"TypeIsp\", "
+                                "\"NumSample\", \"BetonMark\", \"RS\") VALUES (" +
+                                labtest::sqlLiteral(newRecordUid()) + ", " + labtest::sqlLiteral(stationA.name) + ", 1, " +
+                                labtest::sqlLiteral(s.date) + ", 'Сжатие', 3, " + labtest::sqlLiteral(s.mark) + ", " +
+                                s.strength + ")";
+        ASSERT_TRUE(run(a.get(), sql).ok()) << sql;
+    }
+    const Outcome byMonth = run(a.get(), "SELECT string_agg(to_char(month, 'YYYY-MM') || ' ' || mean, ', ' ORDER BY month) "
+                                         "FROM (SELECT date_trunc('month', \"DateIsp\") AS month, round(avg(\"RS\")::numeric, 2) AS mean "
+                                         "FROM laboratory_gost10180 WHERE \"BetonMark\" = 'B25' AND \"DateIsp\" IS NOT NULL "
+                                         "GROUP BY 1) m");
+    ASSERT_TRUE(byMonth.ok()) << byMonth.error;
+    EXPECT_EQ(byMonth.value, "2026-03 32.00, 2026-04 31.50");
+    const Outcome figures = run(a.get(), "SELECT concat_ws('|', laboratory_number('3,2'), laboratory_number(' 7.5 '), "
+                                         "laboratory_number('—'), laboratory_number('1.2.3'), laboratory_date('1.2.2026'), "
+                                         "laboratory_date('32.01.2026'))");
+    ASSERT_TRUE(figures.ok()) << figures.error;
+    EXPECT_EQ(figures.value, "3.2|7.5|2026-02-01");
+}
+
+std::string fileText(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A database made with version 1 of the schema, holding records of two stations, is
+// brought to version 2: every record stays as it was (number, identifier, station, arrival
+// time, fields), the version is 2, and version 2's rules hold. A second run changes nothing.
+TEST_F(LaboratoryServer, AVersion1DatabaseIsUpgradedKeepingEveryRecord) {
+    std::string why;
+    auto old = PostgresServer::start(PRESS_LABORATORY_SCHEMA_VERSION1, {stationA, stationB}, why);
+    ASSERT_TRUE(old) << why;
+    Connection a(PQconnectdb(old->connectionString(stationA.role).c_str()));
+    Connection b(PQconnectdb(old->connectionString(stationB.role).c_str()));
+    ASSERT_EQ(PQstatus(a.get()), CONNECTION_OK) << PQerrorMessage(a.get());
+    ASSERT_EQ(PQstatus(b.get()), CONNECTION_OK) << PQerrorMessage(b.get());
+    for (const Journal& journal : journals) {
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(run(a.get(), insertSql(journal, newRecordUid(), stationA.name, i)).ok());
+            ASSERT_TRUE(run(b.get(), insertSql(journal, newRecordUid(), stationB.name, i)).ok());
+        }
+    }
+    const auto everything = [&] {
+        std::string all;
+        for (const Journal& journal : journals)
+            all += old->queryValue(std::string("SELECT count(*) || ': ' || string_agg(t::text, ' / ' ORDER BY id) FROM ") +
+                                   journal.table + " t")
+                       .value_or("?") +
+                   "\n";
+        return all;
+    };
+    const std::string before = everything();
+    EXPECT_EQ(before.substr(0, 3), "6: ");
+    EXPECT_EQ(old->queryValue("SELECT to_regclass('laboratory_schema') IS NULL"), "t");
+
+    const std::string upgrade = fileText(PRESS_LABORATORY_UPGRADE);
+    ASSERT_FALSE(upgrade.empty());
+    const auto failed = old->execute(upgrade);
+    ASSERT_FALSE(failed) << *failed;
+    EXPECT_EQ(everything(), before);
+    EXPECT_EQ(old->queryValue("SELECT version FROM laboratory_schema"), "2");
+    EXPECT_EQ(run(a.get(), "SELECT version FROM laboratory_schema").value, "2");
+    // Version 2's rules: no record number of the station's own choosing; a delivery goes on.
+    std::string forged = insertSql(journals[1], newRecordUid(), stationA.name);
+    forged.replace(forged.find("(record_uid"), 1, "(id, ");
+    forged.replace(forged.find(") VALUES ("), 10, ") OVERRIDING SYSTEM VALUE VALUES (1000000, ");
+    EXPECT_NE(run(a.get(), forged).error.find("permission denied"), std::string::npos);
+    const Outcome delivered = run(b.get(), insertSql(journals[1], newRecordUid(), stationB.name, 9));
+    EXPECT_TRUE(delivered.ok()) << delivered.error;
+
+    const std::string upgraded = everything();
+    const auto again = old->execute(upgrade);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again->find("already at version 2"), std::string::npos) << *again;
+    EXPECT_EQ(everything(), upgraded);
 }
 
 // The helper itself, as the delivery's tests use it.

@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QTest>
 #include <chrono>
+#include <iostream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -172,7 +173,11 @@ TEST_F(LaboratoryWindowTest, AnExportFromTheLaboratoryWaitsWithoutHoldingTheWind
     exportButton->click();
     ASSERT_TRUE(server()->resume(whyNot)) << whyNot;
     ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(first); }));
-    EXPECT_NE(fileBytes(first).find("км 9"), std::string::npos);
+    // The station's name comes first, as in the grid.
+    const std::string exported = fileBytes(first);
+    EXPECT_EQ(exported.rfind("\xEF\xBB\xBFСтанция;№;", 0), 0u) << exported;
+    EXPECT_NE(exported.find("\r\nПресс Б;"), std::string::npos) << exported;
+    EXPECT_NE(exported.find("км 9"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(second));
     EXPECT_FALSE(form->platform().journalBusy(Journal::Gost12801));
 
@@ -222,6 +227,72 @@ TEST_F(LaboratoryWindowTest, SettingsThatCannotBeUsedAreNamedOnceAndTheStationWo
                         .appendJournalRecord(Journal::Gost12801, asphaltSet("13.12.2026", "локально", "01.12.2026"))
                         .key);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The server stops and comes back: the status bar and the laboratory view name the reason
+// in the operator's words, a waiting record deleted here leaves the count at once, and
+// the view reads itself again as soon as the server answers.
+TEST_F(LaboratoryWindowTest, AnOutageIsNamedInRussianAndTheViewFillsAgainAsSoonAsTheServerIsBack) {
+    modals.expect(QStringLiteral("Данные будут утеряны"));
+    {
+        std::atomic<bool> stop{false};
+        app::PgSession session(stop);
+        ASSERT_FALSE(session.connect(server()->connectionString("press_b"), 5s));
+        ASSERT_TRUE(session
+                        .exec(app::laboratoryInsertStatement(Journal::Gost12801, 1),
+                              app::laboratoryInsertValues(station::newRecordUid(), "Пресс Б",
+                                                          asphaltSet("11.12.2026", "п.15 Изгиб", "01.12.2026", "км 9")),
+                              5s)
+                        .ok);
+    }
+    start("CONNECTION=" + server()->connectionString("press_a") + "\r\nSTATION=Пресс А\r\n");
+    auto* status = widget<QLabel>("stBarLaboratory");
+    ASSERT_TRUE(waitUntil([&] { return status->text().contains(QStringLiteral("на связи")); }));
+
+    std::string whyNot;
+    ASSERT_TRUE(server()->stop(whyNot)) << whyNot;
+    const auto written = form->platform().appendJournalRecord(
+        Journal::Gost12801, asphaltSet("13.12.2026", "п.13 Сжатие", "01.12.2026", "км 7"));
+    ASSERT_TRUE(written.key) << written.error;
+    const QString down = QStringLiteral("Лаборатория: нет связи (сервер не запущен или не принимает подключения), ждут 1");
+    ASSERT_TRUE(waitUntil([&] { return status->text() == down; })) << status->text().toStdString();
+    // The library's own text follows for the administrator.
+    EXPECT_TRUE(status->toolTip().contains(QStringLiteral("No such file or directory"))) << status->toolTip().toStdString();
+
+    // The record waiting is deleted here: the count follows at once, not at the next attempt.
+    widget<QAbstractButton>("BitBtn2")->click();
+    EXPECT_TRUE(waitUntil([&] { return status->text().endsWith(QStringLiteral("ждут 0")); }, 200ms))
+        << status->text().toStdString();
+
+    widget<QRadioButton>("dbg12801Laboratory")->click();
+    auto* grid = widget<QTableView>("dbg12801Lab");
+    auto* state = widget<QLabel>("dbg12801LabState");
+    ASSERT_TRUE(waitUntil([&] {
+        return state->toolTip().startsWith(
+            QStringLiteral("Лабораторный журнал не прочитан: сервер не запущен или не принимает подключения ("));
+    })) << state->toolTip().toStdString();
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+
+    // Back after a pause long enough for the delivery to wait several seconds between tries.
+    waitUntil([] { return false; }, 4s);
+    const auto back = std::chrono::steady_clock::now();
+    ASSERT_TRUE(server()->restart(whyNot)) << whyNot;
+    ASSERT_TRUE(waitUntil([&] { return grid->model()->rowCount() == 1; }, 10s));
+    const auto filled = std::chrono::steady_clock::now() - back;
+    EXPECT_LT(filled, 3s);
+    EXPECT_FALSE(state->toolTip().startsWith(QStringLiteral("Лабораторный журнал не прочитан")))
+        << state->toolTip().toStdString();
+    EXPECT_EQ(grid->model()->index(0, 0).data().toString(), QStringLiteral("Пресс Б"));
+    // The delivery tried again at once too.
+    EXPECT_TRUE(waitUntil([&] { return status->text() == QStringLiteral("Лаборатория: на связи, ждут 0"); }, 3s))
+        << status->text().toStdString();
+    std::cout << "[laboratory] the view filled "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(filled).count()
+              << " ms after the server's restart\n";
 }
 
 }  // namespace

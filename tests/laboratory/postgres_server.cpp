@@ -14,6 +14,9 @@
 #include <random>
 #include <sstream>
 #include <sys/stat.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/un.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -389,11 +392,41 @@ int startWatchdog(const fs::path& folder, const fs::path& dataDir) {
 
 }  // namespace
 
+std::unique_ptr<PostgresServer> PostgresServer::startWithTls(const fs::path& schemaFile,
+                                                             const std::vector<Station>& stations,
+                                                             std::string& whyNot) {
+    // A port nobody listens on now: the kernel's choice for a socket bound to port 0.
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (probe < 0 || ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        whyNot = errnoText("no free TCP port on 127.0.0.1");
+        if (probe >= 0) ::close(probe);
+        return nullptr;
+    }
+    const int port = ntohs(address.sin_port);
+    ::close(probe);
+    return launch(schemaFile, stations, whyNot, port);
+}
+
 std::unique_ptr<PostgresServer> PostgresServer::start(const fs::path& schemaFile,
                                                       const std::vector<Station>& stations,
                                                       std::string& whyNot) {
+    return launch(schemaFile, stations, whyNot, 0);
+}
+
+std::unique_ptr<PostgresServer> PostgresServer::launch(const fs::path& schemaFile,
+                                                            const std::vector<Station>& stations,
+                                                            std::string& whyNot, int tlsPort) {
     const auto started = Clock::now();
     std::unique_ptr<PostgresServer> server(new PostgresServer());
+    if (tlsPort != 0) {
+        server->tls_ = true;
+        server->port_ = tlsPort;
+    }
 
     if (::geteuid() == 0) {
         const passwd* user = ::getpwnam("postgres");
@@ -448,7 +481,7 @@ std::unique_ptr<PostgresServer> PostgresServer::start(const fs::path& schemaFile
     server->binDir_ = *binDir;
     server->adminPassword_ = randomPassword();
 
-    if (!server->makeCluster(whyNot) || !server->startServer(whyNot) || !server->writePasswordFile(stations, whyNot) ||
+    if (!server->makeCluster(whyNot) || (server->tls_ && !server->makeTls(whyNot)) || !server->startServer(whyNot) || !server->writePasswordFile(stations, whyNot) ||
         !server->makeDatabase(schemaFile, stations, whyNot))
         return nullptr;
     server->startupTime_ = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
@@ -549,8 +582,12 @@ bool PostgresServer::writePasswordFile(const std::vector<Station>& stations, std
     std::string text;
     const std::string hostPort = passwordFileField(folder_.string()) + ":" + std::to_string(port_) + ":*:";
     text += hostPort + passwordFileField(adminRole) + ":" + passwordFileField(adminPassword_) + "\n";
-    for (const auto& s : stations)
+    for (const auto& s : stations) {
         text += hostPort + passwordFileField(s.role) + ":" + passwordFileField(s.password) + "\n";
+        if (tls_)
+            text += "127.0.0.1:" + std::to_string(port_) + ":*:" + passwordFileField(s.role) + ":" +
+                    passwordFileField(s.password) + "\n";
+    }
     const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ::close(fd);
     if (!written) {
@@ -607,6 +644,57 @@ std::string PostgresServer::connectionString(const std::string& role) const {
     return "host=" + conninfoValue(folder_.string()) + " port=" + std::to_string(port_) +
            " dbname=" + conninfoValue(databaseName) + " user=" + conninfoValue(role) +
            " passfile=" + conninfoValue(passwordFile_.string());
+}
+
+std::string PostgresServer::tcpConnectionString(const std::string& role) const {
+    return "host=127.0.0.1 port=" + std::to_string(port_) + " dbname=" + conninfoValue(databaseName) +
+           " user=" + conninfoValue(role) + " passfile=" + conninfoValue(passwordFile_.string());
+}
+
+bool PostgresServer::makeTls(std::string& whyNot) {
+    // The files are made by the server's user, so the key is its own (mode 0600).
+    const auto openssl = [&](const std::vector<std::string>& args) {
+        Process p{"/usr/bin/openssl", args, folder_, folder_ / "openssl.out", owner_.switchUser, owner_.uid, owner_.gid};
+        return runProcess(p, std::chrono::seconds(60), whyNot);
+    };
+    {
+        std::ofstream names(folder_ / "server-names.cnf");
+        names << "subjectAltName = IP:127.0.0.1, DNS:localhost\n";
+        if (!names) {
+            whyNot = "cannot write the certificate's names";
+            return false;
+        }
+    }
+    const std::vector<std::string> ecKey = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+    const auto with = [](std::vector<std::string> head, const std::vector<std::string>& tail) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    if (!openssl(with({"req", "-x509", "-days", "2", "-subj", "/CN=Press test laboratory CA", "-keyout", "ca.key",
+                       "-out", "ca.crt"},
+                      ecKey)) ||
+        !openssl(with({"req", "-x509", "-days", "2", "-subj", "/CN=Another laboratory CA", "-keyout", "other-ca.key",
+                       "-out", "other-ca.crt"},
+                      ecKey)) ||
+        !openssl(with({"req", "-new", "-subj", "/CN=127.0.0.1", "-keyout", "server.key", "-out", "server.csr"}, ecKey)) ||
+        !openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key", "-CAcreateserial", "-days",
+                  "2", "-extfile", "server-names.cnf", "-out", "server.crt"}))
+        return false;
+    ::chmod((folder_ / "server.key").c_str(), 0600);
+    std::ofstream conf(dataDir_ / "postgresql.conf", std::ios::app);
+    conf << "listen_addresses = '127.0.0.1'\n"
+         << "ssl = on\n"
+         << "ssl_cert_file = " << configString((folder_ / "server.crt").string()) << "\n"
+         << "ssl_key_file = " << configString((folder_ / "server.key").string()) << "\n";
+    // Over TCP only with TLS (initdb's lines for TCP without it are not kept); the socket as before.
+    std::ofstream hba(dataDir_ / "pg_hba.conf", std::ios::trunc);
+    hba << "local all all scram-sha-256\n"
+        << "hostssl all all 127.0.0.1/32 scram-sha-256\n";
+    if (!conf || !hba) {
+        whyNot = "cannot add the TLS settings";
+        return false;
+    }
+    return true;
 }
 
 std::string PostgresServer::adminConnectionString(const std::string& database) const {

@@ -46,6 +46,18 @@ public:
     static std::unique_ptr<PostgresServer> start(const std::filesystem::path& schemaFile,
                                                  const std::vector<Station>& stations,
                                                  std::string& whyNot);
+    // The same, and besides the socket the server listens with TLS (only) on 127.0.0.1, on
+    // a free port, with a certificate for 127.0.0.1 and localhost signed by a certificate
+    // authority the fixture makes (caFile()); otherCaFile() is a second authority that
+    // signed nothing of this server.
+    static std::unique_ptr<PostgresServer> startWithTls(const std::filesystem::path& schemaFile,
+                                                        const std::vector<Station>& stations,
+                                                        std::string& whyNot);
+    std::filesystem::path caFile() const { return folder_ / "ca.crt"; }
+    std::filesystem::path otherCaFile() const { return folder_ / "other-ca.crt"; }
+    // "host=127.0.0.1 port=<tcp port> dbname=laboratory user=<role> passfile=<passwordFile>"
+    // (a server started with TLS).
+    std::string tcpConnectionString(const std::string& role) const;
 
     // Stops the server (fast mode, after resuming it if paused) and removes the folder.
     // Should the test program end without it (a crash, a kill on time-out), a watchdog
@@ -97,6 +109,10 @@ public:
 
 private:
     PostgresServer() = default;
+    // start() and startWithTls(): tlsPort 0 for a server on its socket only.
+    static std::unique_ptr<PostgresServer> launch(const std::filesystem::path& schemaFile,
+                                                       const std::vector<Station>& stations, std::string& whyNot,
+                                                       int tlsPort);
 
     // Who runs the server's programs: the test's own user, or an unprivileged one when
     // the test runs as root.
@@ -108,6 +124,9 @@ private:
     };
 
     bool makeCluster(std::string& whyNot);
+    // The authorities and the server's certificate, its TLS settings and the line that
+    // lets the stations in over TCP with TLS only.
+    bool makeTls(std::string& whyNot);
     bool startServer(std::string& whyNot);
     bool makeDatabase(const std::filesystem::path& schemaFile, const std::vector<Station>& stations,
                       std::string& whyNot);
@@ -127,6 +146,7 @@ private:
     std::string adminPassword_;
     Owner owner_;
     int port_ = 5432;
+    bool tls_ = false;
     // The write end of the pipe the clean-up watchdog waits on.
     int watchdogPipe_ = -1;
     bool running_ = false;
