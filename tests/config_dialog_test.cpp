@@ -158,9 +158,9 @@ TEST_F(ConfigDialogTest, OnlyTheListedPortsAreStored) {
 }
 
 TEST_F(ConfigDialogTest, APortTheListDoesNotHoldShowsAsCom1AndIsSavedSo) {
-    folder.write("[CONFIG]\r\nLINK_PORT=COM7\r\n");
+    folder.write("[CONFIG]\r\nLINK_PORT=LPT1\r\n");  // a port name on no system
     ConfigurationDialog dialog(station);
-    EXPECT_EQ(s.linkPort, "COM7");
+    EXPECT_EQ(s.linkPort, "LPT1");
     EXPECT_EQ(dialog.panel.cbLinkPort.itemIndex, 0);
     EXPECT_EQ(dialog.panel.cbLinkPort.text, "COM1");
     dialog.btConfigSaveClick();

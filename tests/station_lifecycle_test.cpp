@@ -401,7 +401,7 @@ TEST_F(Lifecycle, MissingJournalsAreReportedAndTheStationRunsWithoutThem) {
 }
 
 TEST_F(Lifecycle, AnUnknownPortNameOpensNothing) {
-    writeSettingsFile("[CONFIG]\r\nLINK_PORT=COM4\r\n");
+    writeSettingsFile("[CONFIG]\r\nLINK_PORT=LPT1\r\n");  // a port name on no system
     startStation(station);
     for (const std::string& call : platform.calls()) {
         EXPECT_EQ(call.find("openSerialPort"), std::string::npos);
