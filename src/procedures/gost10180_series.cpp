@@ -13,7 +13,7 @@
 #include "link/link_types.h"
 #include "measure/drive_commands.h"
 #include "procedures/gost10180_rules.h"
-#include "procedures/training_specimens.h"
+#include "procedures/training_strengths.h"
 #include "records/journal_writes.h"
 
 namespace station {

@@ -8,7 +8,7 @@
 #include "core/field_reading.h"
 #include "core/number_text.h"
 #include "measure/chart_commands.h"
-#include "procedures/training_specimens.h"
+#include "procedures/training_strengths.h"
 
 namespace station {
 

@@ -1,4 +1,4 @@
-#include "procedures/training_specimens.h"
+#include "procedures/training_strengths.h"
 
 #include <algorithm>
 
