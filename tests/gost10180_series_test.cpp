@@ -570,9 +570,25 @@ TEST_F(SeriesFixture, TheLineSaysWhatComesNext) {
     EXPECT_FALSE(p.lbDriveHint.visible) << "the next Start takes the message away";
 
     record(10000);
+    // An emergency on an interrupted series keeps naming the specimen that comes next.
+    performAction(s, "btEM");
+    st.display.backLatch = false;
+    performAction(s, "btEM");
+    EXPECT_EQ(p.lbDriveHint.text,
+              "АВАРИЯ: пресс возвращается. Серия сохранена: когда пресс в исходном, «Старт» — образец №2; "
+              "«Сброс» — новая серия");
+    st.measure.measurement[meas::kStatus1] = kStatusReturning;
+    st.measure.displacement = 0;
+    st.measure.forceAvg20 = 0;
+    st.display.playLatch = false;
+    performAction(s, "btPlay");
+    ASSERT_TRUE(st.run.testRunning);
     record(12000);
     ASSERT_TRUE(st.run.testComplete);
     EXPECT_TRUE(p.lbDriveHint.visible);
+    EXPECT_EQ(p.lbDriveHint.text, kGost10180Complete);
+    // An emergency on a complete series says what still comes next.
+    performAction(s, "btEM");
     EXPECT_EQ(p.lbDriveHint.text, kGost10180Complete);
     // Start on a complete series names the buttons that lead on, not a disabled "Принять".
     st.display.playLatch = false;

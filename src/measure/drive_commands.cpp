@@ -435,7 +435,10 @@ void btEMClick(Station& station) {
     p.btPUMP.down = false;
     showReturnState(p);
     st.link.pendingDriveCommand = true;
-    const bool series = gostSeries(st.run) && st.run.testRunning;
+    // A series under way, or one already interrupted, goes on; a complete one waits for
+    // its calculation and record.
+    const bool series = gostSeries(st.run) && (st.run.testRunning || st.run.seriesInterrupted);
+    const bool complete = gostSeries(st.run) && !series && st.run.testComplete;
     interruptSeries(station);
     p.mnParam.enabled = true;
     // The press returns: the thresholds may be set again. A free-loading programme, now
@@ -445,6 +448,8 @@ void btEMClick(Station& station) {
     if (series) {
         showDriveHint(p, "АВАРИЯ: пресс возвращается. Серия сохранена: когда пресс в исходном, «Старт» — образец №" +
                              std::to_string(nextSpecimenNumber(st)) + "; «Сброс» — новая серия");
+    } else if (complete) {
+        showDriveHint(p, st.run.testProgram == TestProgram::Gost10180 ? kGost10180Complete : kGost12801Complete);
     } else {
         showDriveHint(p, "АВАРИЯ: пресс возвращается. Для продолжения примите программу заново");
     }
