@@ -68,9 +68,13 @@ std::vector<std::string> systemSerialPorts([[maybe_unused]] const std::filesyste
          it.increment(error)) {
         byId.push_back(it->path().string());
     }
-    // /dev/ttyS10 after /dev/ttyS9: shorter names first within a kind.
+    // /dev/ttyS10 after /dev/ttyS9: shorter names first within a kind. The kind is read from
+    // the device's own name, not from the folder's path, which may hold digits of its own.
     std::sort(ports.begin(), ports.end(), [](const std::string& a, const std::string& b) {
-        const auto kind = [](const std::string& n) { return n.substr(0, n.find_first_of("0123456789")); };
+        const auto kind = [](const std::string& path) {
+            const std::string name = path.substr(path.find_last_of('/') + 1);
+            return name.substr(0, name.find_first_of("0123456789"));
+        };
         if (kind(a) != kind(b)) return kind(a) < kind(b);
         return a.size() != b.size() ? a.size() < b.size() : a < b;
     });
