@@ -549,19 +549,28 @@ TEST_F(SerialLinkTest, TheExchangeAndTheAutoStopGoOnWhileTheWindowIsBlocked) {
     const long long blockedFrom = sim.requests().back().t;
     QMetaObject::invokeMethod(qApp, [] { QThread::sleep(3); }, Qt::QueuedConnection);
     QTest::qWait(50);  // the queued call runs in here and blocks the window for 3 s
+    // The simulator's report of the block reaches this process through a pipe that is read
+    // only while events are processed, so it is read until it covers the whole block.
+    const long long blockEnd = blockedFrom + 3000;
+    ASSERT_TRUE(waitFor([&] { return !sim.requests().empty() && sim.requests().back().t > blockEnd; }, 3000))
+        << "the simulator reported nothing past the block";
     const auto requests = sim.requests();
     long long longestGap = 0;
     std::size_t during = 0;
+    long long stoppedAt = -1;
     for (std::size_t i = 1; i < requests.size(); ++i) {
-        if (requests[i].t <= blockedFrom) continue;
-        longestGap = std::max(longestGap, requests[i].t - requests[i - 1].t);
+        const auto& r = requests[i];
+        if (r.t <= blockedFrom || r.t > blockEnd) continue;
+        longestGap = std::max(longestGap, r.t - requests[i - 1].t);
         ++during;
+        if (stoppedAt < 0 && r.bytes.size() == 13 && r.bytes[0] == 0x70 && r.bytes[1] == 0) stoppedAt = r.t - blockedFrom;
     }
     RecordProperty("longestGapWhileBlockedMs", static_cast<int>(longestGap));
-    std::printf("window blocked 3 s: %zu requests, longest gap %lld ms\n", during, longestGap);
+    std::printf("window blocked 3 s: %zu requests, longest gap %lld ms, stop sent %lld ms into the block\n", during,
+                longestGap, stoppedAt);
     EXPECT_GE(during, 30u) << "the exchange waited for the window";
     EXPECT_LT(longestGap, 250) << "a request came late while the window was blocked";
-    EXPECT_EQ(lastDriveMode(sim), 0) << "the auto-stop did not stop the press during the block";
+    EXPECT_GE(stoppedAt, 0) << "the auto-stop did not stop the press during the block: " << modesText(sim);
 
     const double level = 0.99 * 60;
     const double peak = held([&] { return station().state.measure.forceMax; });
