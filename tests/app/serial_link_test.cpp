@@ -502,11 +502,19 @@ TEST_F(SerialLinkTest, ATerminationSignalReturnsThePressWhileTheWindowIsBusy) {
     signaller.join();
     ASSERT_TRUE(test_support::waitUntil([&] { return form->closed(); }, 5000)) << "the program did not end";
     long long returnedAt = -1;
-    for (const auto& r : sim.requests()) {
-        if (r.t > blockedFrom && r.bytes.size() == 13 && r.bytes[0] == 0x70 && r.bytes[1] == 34 && returnedAt < 0) {
-            returnedAt = r.t - blockedFrom;
-        }
-    }
+    // The simulator's report comes through a pipe read only while events run: it is read
+    // until the return shows or the deadline passes.
+    test_support::waitUntil(
+        [&] {
+            for (const auto& r : sim.requests()) {
+                if (r.t > blockedFrom && r.bytes.size() == 13 && r.bytes[0] == 0x70 && r.bytes[1] == 34) {
+                    returnedAt = r.t - blockedFrom;
+                    return true;
+                }
+            }
+            return false;
+        },
+        3000);
     std::printf("the return reached the press %lld ms into the window's 2 s block\n", returnedAt);
     EXPECT_GE(returnedAt, 0) << "no return reached the press: " << modesText(sim);
     EXPECT_LT(returnedAt, 1500) << "the return waited for the window";
