@@ -458,3 +458,34 @@ TEST(TrainingModel, StepsBeforeEnteringTrainingModeDoNotPoisonTheRegulator) {
     }
     EXPECT_TRUE(contact);
 }
+
+TEST(TrainingModel, ForceSensorErrorAndADynamometerThatTakesTheFullScale) {
+    // The sensor reads 1.5 % high at full scale and 0.5 % high at 20 % of it: the error
+    // falls by 1.25 % over the scale.
+    TrainingModel sensor;
+    sensor.setForceSensorError({0.015, 0.0125});
+    EXPECT_EQ(sensor.sensorReading(26214), 26607);  // 26214 × 1.015 = 26607.2
+    EXPECT_EQ(sensor.sensorReading(5243), 5269);    // 5243 × 1.005 = 5269.2
+    EXPECT_EQ(sensor.sensorReading(0), 0);
+    EXPECT_EQ(TrainingModel().sensorReading(13107), 13107);  // no error set: the true force
+
+    // Loaded in force feedback with the dynamometer between the platens, the press passes
+    // the spring's failure near 2000 codes and carries 90 % of the full scale; the regulator
+    // follows the sensor, so the reported force is the sensor's reading of the true force.
+    PressBench bench = benchAtContact(kLoadingSpeed * 4);
+    bench.model.setForceSensorError({0.015, 0.0125});
+    bench.model.loadDynamometer(true);
+    const int ticks = bench.runUntil([](const TrainingModelState& s) { return s.forceOut > 23593; }, 20000);
+    ASSERT_GT(ticks, 0);
+    bench.command(kModeStop, kLoopForce, 0);
+    bench.run(300);
+    const TrainingModelState& s = bench.state();
+    EXPECT_FALSE(s.fault);
+    EXPECT_EQ(s.forceOut, bench.model.sensorReading(s.modelForce));
+    EXPECT_EQ(bench.model.trueForceCodes(), s.modelForce);
+    EXPECT_GT(s.forceOut, s.modelForce * 1.012);  // about 1.4 % high near 90 %
+    // Held: the force stays where the stop found it.
+    const std::int32_t held = s.forceOut;
+    bench.run(500);
+    EXPECT_NEAR(bench.state().forceOut, held, 30);
+}

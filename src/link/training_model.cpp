@@ -282,6 +282,16 @@ void TrainingModel::plantStep(std::int32_t testSeconds) {
     }
 
     const std::int32_t travel = s.modelTravel;
+    if (dynamometer_) {
+        if (travel <= 7) {
+            s.modelForce = static_cast<std::int16_t>(random_.next0to7());
+        } else {
+            s.modelForce = truncateToLow16(static_cast<double>(travel) * kDynamometerStiffness);
+        }
+        s.forceOut = sensorReading(s.modelForce);
+        s.positionOut = s.modelPosition;
+        return;
+    }
     if (procedureRunning_) {
         if (travel <= 7) {
             s.modelForce = static_cast<std::int16_t>(random_.next0to7());
@@ -289,7 +299,7 @@ void TrainingModel::plantStep(std::int32_t testSeconds) {
             if (s.specimenPeak == 0) drawSpecimen();
             s.modelForce = static_cast<std::int16_t>(specimenForce(travel));
         }
-        s.forceOut = s.modelForce;
+        s.forceOut = sensorReading(s.modelForce);
         s.positionOut = s.modelPosition;
         return;
     }
@@ -318,8 +328,17 @@ void TrainingModel::plantStep(std::int32_t testSeconds) {
         s.modelForce = truncateToLow16(static_cast<float>(travel) * s.stiffness);
     }
 
-    s.forceOut = s.modelForce;
+    s.forceOut = sensorReading(s.modelForce);
     s.positionOut = s.modelPosition;
+}
+
+std::int32_t TrainingModel::sensorReading(std::int32_t trueForce) const {
+    if (sensorError_ == ForceSensorError{}) return trueForce;
+    const double fraction = trueForce / 26214.0;
+    const double error = sensorError_.scaleError - sensorError_.nonLinearity * (1.0 - fraction);
+    // To the nearest code, within what the 16-bit reply can carry.
+    const double reading = std::round(trueForce * (1.0 + error));
+    return static_cast<std::int32_t>(std::clamp(reading, -32768.0, 32767.0));
 }
 
 // The specimen of this loading, drawn when the platen reaches it: in force feedback its

@@ -104,6 +104,18 @@ struct TrainingModelState {
     std::int32_t specimenPeakTravel = 0;
 };
 
+// The error of the model's force sensor, a setting of the model for practising force
+// verification: the force the model reports is high by `scaleError` (a fraction) at full
+// scale and by scaleError − nonLinearity × (1 − x) at a fraction x of it, so the error
+// changes linearly with the force. The regulator works on the reported force, as a
+// controller works on its sensor; the true force stays what the press applies.
+struct ForceSensorError {
+    double scaleError = 0.0;
+    double nonLinearity = 0.0;
+
+    bool operator==(const ForceSensorError&) const = default;
+};
+
 class TrainingModel {
 public:
     // The model's reply area: code 0 until the first request has been answered. The
@@ -148,6 +160,20 @@ public:
     static constexpr std::int32_t kHighestPeakCodes = 23593;
     static constexpr std::int32_t kLowestPeakCodes = 786;
 
+    // The force sensor's error (none at start).
+    void setForceSensorError(const ForceSensorError& error) { sensorError_ = error; }
+    const ForceSensorError& forceSensorError() const { return sensorError_; }
+    // A reference dynamometer between the platens instead of a specimen: an elastic body of
+    // kDynamometerStiffness force codes per code of travel that takes any force and never
+    // fails. Chosen by force verification while it runs.
+    void loadDynamometer(bool loaded) { dynamometer_ = loaded; }
+    bool dynamometerLoaded() const { return dynamometer_; }
+    static constexpr std::int32_t kDynamometerStiffness = 10;
+    // The true force on the platens, force codes: what a reference dynamometer reads.
+    std::int32_t trueForceCodes() const { return state_.modelForce; }
+    // The force code the sensor reports for a true force.
+    std::int32_t sensorReading(std::int32_t trueForce) const;
+
     const ModelReply& reply() const { return reply_; }
     const TrainingModelState& state() const { return state_; }
 
@@ -161,6 +187,8 @@ private:
     TrainingModelState state_{};
     TrainingSpecimen specimen_{};
     bool procedureRunning_ = false;
+    ForceSensorError sensorError_{};
+    bool dynamometer_ = false;
     ModelReply reply_{};
     PseudoRandom random_{};
 };
