@@ -10,6 +10,7 @@
 #include "link/training_model.h"
 #include "measure/load_chart.h"
 #include "records/notes_log.h"
+#include "verification/run_state.h"
 
 namespace station {
 
@@ -27,6 +28,7 @@ struct Station {
     Panel panel = initialPanel();
     LoadChart chart;
     NotesLog notes;  // the notes window's log
+    VerificationRun verification;  // the force verification, when one is under way
     TrainingModel model;
     RequestFrame lastRequest;  // the frame built by the last Compose request
 };

@@ -9,6 +9,7 @@
 #include "procedures/free_loading.h"
 #include "procedures/gost12801_run.h"
 #include "procedures/gost10180_series.h"
+#include "verification/procedure.h"
 
 namespace station {
 
@@ -153,6 +154,8 @@ void runTestProgramStep(Station& station) {
         case TestProgram::None:
             break;
     }
+    // A force verification steps on the same beat, over free loading's hand control.
+    verificationStep(station);
 }
 
 }  // namespace station
