@@ -21,6 +21,7 @@ using verification::Reading;
 constexpr int kSettleMeasurements = 40;     // 2 s at the step before its reading is taken
 constexpr int kZeroMeasurements = 60;       // 3 s of return before the zero is read
 constexpr int kZeroPatienceMeasurements = 600;  // 30 s: the zero is read even if the force stays on
+constexpr int kLoadingPatienceMeasurements = 4200;  // 3.5 min: the full scale takes 50 s
 constexpr double kForceOffFraction = 0.02;  // the force counts as off below 2 % of the scale
 constexpr double kReachSeconds = 0.4;       // the step counts as reached 0.4 s of loading before it
 constexpr double kReadingTolerance = 0.10;  // a reference reading further off is a typing error
@@ -470,6 +471,12 @@ void verificationStep(Station& station) {
             if ((up && force >= target - lead) || (!up && force <= target + lead)) {
                 performAction(station, &Panel::btStop);
                 enter(r, VerificationPhase::Settling, stepName(r) + ": выдержка");
+            } else if (r.phaseMeasurements > kLoadingPatienceMeasurements) {
+                // The step's force is not reached (a stop level, a press that cannot load):
+                // the press returns and the run waits at the step.
+                r.ownReturn = true;
+                performAction(station, &Panel::btBack);
+                interrupted(station, "Сила ступени не достигнута за 3.5 мин");
             }
             break;
         }
