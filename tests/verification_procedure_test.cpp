@@ -13,6 +13,7 @@
 #include "support/training_station.h"
 #include "verification/corrections.h"
 #include "verification/procedure.h"
+#include "verification/verification_window.h"
 
 using namespace station;
 using station::test_support::SettingsFolder;
@@ -262,4 +263,54 @@ TEST(VerificationProcedure, ConstantTrueForceTheOperatorLoadsByHandAndRecordsThe
     // reads the sensor's error above it.
     EXPECT_NEAR(f.steps.front().q, 0.5, 0.6);
     EXPECT_NEAR(f.steps.back().q, 1.5, 0.6);
+}
+
+TEST(VerificationProcedure, TheWindowRunsItAndStoresTheCorrectionsOnlyOnTheOperatorsWord) {
+    SettingsFolder folder;
+    auto ts = pressWithSensorError(folder);
+    Station& s = ts->station;
+    VerificationWindow w(s);
+    EXPECT_TRUE(w.panel.gbVerModel.visible);  // training mode: the model's sensor can be set
+    w.panel.edVerModelScale.text = "1.5";
+    w.panel.edVerModelNonLin.text = "1.25";
+    w.perform("btVerModelApply");
+    EXPECT_EQ(s.model.forceSensorError(), kSensor);
+    w.panel.edVerModelScale.text = "7";
+    w.perform("btVerModelApply");
+    EXPECT_NE(ts->platform.warnings().back().find("Ошибка шкалы модели, %"), std::string::npos);
+    EXPECT_EQ(s.model.forceSensorError(), kSensor);
+
+    w.panel.edVerDynName.text = "ДОСМ-3-300";
+    w.panel.edVerDynNumber.text = "1234";
+    w.panel.edVerCertificate.text = "31.12.2099";
+    w.perform("btVerStart");
+    EXPECT_FALSE(w.panel.btVerStart.enabled);
+    EXPECT_FALSE(w.panel.btVerPropose.enabled);
+    while (s.verification.phase != VerificationPhase::Complete) {
+        ASSERT_TRUE(ts->runUntil([&] { return waiting(s); }, 300000));
+        ASSERT_EQ(s.verification.phase == VerificationPhase::Reading || s.verification.phase == VerificationPhase::Complete,
+                  true);
+        if (s.verification.phase != VerificationPhase::Reading) break;
+        w.refresh();
+        ASSERT_TRUE(w.panel.btVerReading.enabled);
+        w.perform("btVerSimulate");
+        w.perform("btVerReading");
+    }
+    w.refresh();
+    EXPECT_NE(w.panel.lbVerClass.text.find("Класс: 2"), std::string::npos) << w.panel.lbVerClass.text;
+    ASSERT_TRUE(w.panel.btVerPropose.enabled);
+    w.perform("btVerPropose");
+    EXPECT_NE(w.panel.memoVerCorrections.text.find("в точке 100 %"), std::string::npos);
+    ASSERT_TRUE(w.panel.btVerStore.enabled);
+
+    // Cancelled: nothing changes.
+    ts->platform.setConfirmAnswer(false);
+    w.perform("btVerStore");
+    EXPECT_FALSE(s.settings.forceLinEnable);
+    EXPECT_EQ(s.settings.flin100, 0);
+    ts->platform.setConfirmAnswer(true);
+    w.perform("btVerStore");
+    EXPECT_TRUE(s.settings.forceLinEnable);
+    EXPECT_GT(s.settings.flin100, 380);
+    EXPECT_NE(folder.read().find("FORCE_LIN_ENABLE=1"), std::string::npos);
 }
