@@ -30,6 +30,8 @@
 #include "laboratory_view.h"
 #include "main_form.h"
 #include "procedures/gost10180_rules.h"
+#include "station_lock.h"
+#include "verification_form.h"
 
 namespace app {
 
@@ -1024,6 +1026,18 @@ void TMainForm::buildMenu() {
     param->setObjectName(QStringLiteral("mnParam"));
     item(param, "menuConfig", QStringLiteral("Конфигурация..."));
     item(param, "menuControl", QStringLiteral("Параметры управления..."));
+    // The force verification's window: not modal, one at a time, brought forward when open.
+    connect(item(param, "menuVerification", QStringLiteral("Поверка силоизмерителя…")), &QAction::triggered, this,
+            [this] {
+                auto* window = findChild<TVerificationForm*>(QStringLiteral("VerificationForm"), Qt::FindDirectChildrenOnly);
+                if (window == nullptr) {
+                    StationAccess access;
+                    window = new TVerificationForm(station(), this);
+                }
+                window->show();
+                window->raise();
+                window->activateWindow();
+            });
     QMenu* zone = param->addMenu(QStringLiteral("Выбор зоны нагружения..."));
     item(zone, "mnZ1", QStringLiteral("Зона 1"), true);
     item(zone, "mnZ2", QStringLiteral("Зона 2 ( малая )"), true);
