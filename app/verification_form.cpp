@@ -1,6 +1,10 @@
 #include "verification_form.h"
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -12,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "panel_binder.h"
@@ -60,18 +65,21 @@ TVerificationForm::TVerificationForm(station::Station& station, QWidget* parent)
     // Set-up: zone, method, steps, series, the reference.
     auto* setup = new QGroupBox(QStringLiteral(" Поверка "), this);
     auto* form = new QFormLayout(setup);
+    // Captions above their fields: the column stays narrow and every text reads whole.
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    form->setVerticalSpacing(4);
     form->addRow(QStringLiteral("Зона"), combo("cbVerZone", setup));
     form->addRow(QStringLiteral("Метод"), combo("cbVerMethod", setup));
     form->addRow(QStringLiteral("Ступени, % шкалы"), field("edVerSteps", setup));
     auto* decreasing = new QCheckBox(QStringLiteral("4-я серия с убывающей силой (обратимость)"), setup);
     decreasing->setObjectName(QStringLiteral("cbVerDecreasing"));
-    form->addRow(QString(), decreasing);
+    form->addRow(decreasing);
     form->addRow(QStringLiteral("Эталонный динамометр"), field("edVerDynName", setup));
     form->addRow(QStringLiteral("Заводской номер"), field("edVerDynNumber", setup));
     QLineEdit* until = field("edVerCertificate", setup);
     until->setPlaceholderText(QStringLiteral("ДД.ММ.ГГГГ"));
     form->addRow(QStringLiteral("Свидетельство действительно до"), until);
-    form->addRow(QString(), button("btVerStart", QStringLiteral("Начать"), setup));
+    form->addRow(button("btVerStart", QStringLiteral("Начать"), setup));
 
     // Training mode: the model's sensor error.
     auto* model = new QGroupBox(QStringLiteral(" Учебная модель: датчик силы "), this);
@@ -96,16 +104,21 @@ TVerificationForm::TVerificationForm(station::Station& station, QWidget* parent)
     bold.setBold(true);
     message->setFont(bold);
     runLayout->addWidget(message);
+    // The reading and its keys; the drive keys on a row of their own, АВАРИЯ at its end.
     auto* reading = new QHBoxLayout;
     reading->addWidget(new QLabel(QStringLiteral("Показание эталона, кН"), runBox));
     QLineEdit* readingField = field("edVerReading", runBox);
-    readingField->setMaximumWidth(140);
+    readingField->setMinimumWidth(110);
+    readingField->setMaximumWidth(160);
     reading->addWidget(readingField);
     reading->addWidget(button("btVerReading", QStringLiteral("Принять показание"), runBox));
-    reading->addWidget(button("btVerSimulate", QStringLiteral("Эталон из модели"), runBox));
-    reading->addWidget(button("btVerRecord", QStringLiteral("Записать"), runBox));
     reading->addStretch(1);
     runLayout->addLayout(reading);
+    auto* keys = new QHBoxLayout;
+    keys->addWidget(button("btVerSimulate", QStringLiteral("Эталон из модели"), runBox));
+    keys->addWidget(button("btVerRecord", QStringLiteral("Записать"), runBox));
+    keys->addStretch(1);
+    runLayout->addLayout(keys);
     auto* drive = new QHBoxLayout;
     drive->addWidget(button("btVerInterrupt", QStringLiteral("Прервать"), runBox));
     drive->addWidget(button("btVerResume", QStringLiteral("Продолжить"), runBox));
@@ -134,15 +147,26 @@ TVerificationForm::TVerificationForm(station::Station& station, QWidget* parent)
     after->addWidget(button("btVerClose", QStringLiteral("Закрыть"), runBox));
     runLayout->addLayout(after);
 
+    // The set-up column keeps to its fields; the run takes the rest.
+    auto* leftColumn = new QWidget(this);
+    leftColumn->setLayout(left);
+    leftColumn->setMaximumWidth(360);
+    left->setContentsMargins(0, 0, 0, 0);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(10, 10, 10, 10);
-    layout->addLayout(left, 0);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(leftColumn, 0);
     layout->addWidget(runBox, 1);
-    resize(980, 640);
+    // As large as it reads well, within the screen it opens on (1024 × 768 included).
+    const QRect screen = parent != nullptr && parent->screen() != nullptr ? parent->screen()->availableGeometry()
+                                                                           : QRect(0, 0, 1024, 768);
+    resize(std::min(1000, screen.width() - 24), std::min(660, screen.height() - 60));
 
     binder_ = new PanelBinder(model_, this);
     binder_->setAfterCommand([this] { refresh(); });
     binder_->apply();
+
+    // Installed after the main window's filter, so it sees a key first.
+    qApp->installEventFilter(this);
 
     refreshTimer_.setInterval(200);
     connect(&refreshTimer_, &QTimer::timeout, this, &TVerificationForm::refresh);
@@ -163,7 +187,18 @@ void TVerificationForm::refresh() {
     }
 }
 
+bool TVerificationForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (edit == nullptr || watched != edit || edit->window() != this) return false;
+    if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_F12) return false;
+    // Straight to the field, past the application's filters.
+    static_cast<QObject*>(edit)->event(event);
+    return true;
+}
+
 void TVerificationForm::closeEvent(QCloseEvent* event) {
+    qApp->removeEventFilter(this);
     refreshTimer_.stop();
     {
         StationAccess station;

@@ -23,6 +23,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Keys typed into this window's fields stay in the field: the application's hand-control
+    // keys (arrows, Space, Page Down) never drive the press from a reading being typed. The
+    // emergency key F12 passes on and acts as always.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     station::VerificationWindow model_;

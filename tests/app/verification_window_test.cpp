@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 
 #include "poppler.h"
 #include "verification_form.h"
@@ -17,6 +18,15 @@ namespace {
 
 class VerificationWindowTest : public WindowTest {
 protected:
+    // The window active with the keyboard focus in `field`.
+    void focusIn(QWidget* window, QWidget* field) {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        field->setFocus(Qt::OtherFocusReason);
+        for (int i = 0; i < 20 && QApplication::focusWidget() != field; ++i) QTest::qWait(10);
+        ASSERT_EQ(QApplication::focusWidget(), field);
+    }
+
     app::TVerificationForm* openWindow() {
         widget<QAction>("menuVerification")->trigger();
         auto* window = form->findChild<app::TVerificationForm*>(QStringLiteral("VerificationForm"));
@@ -116,4 +126,39 @@ TEST_F(VerificationWindowTest, TheProtocolReadsBackFromItsPdf) {
           QStringLiteral("246.305 250.000 1.50 0.00 — 0.00")}) {
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
     }
+}
+
+TEST_F(VerificationWindowTest, KeysTypedIntoItsFieldsNeverDriveThePressButF12StillStopsIt) {
+    form->show();
+    enterHandControl();
+    app::TVerificationForm* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    auto* steps = widget<QLineEdit>(window, "edVerSteps");
+    focusIn(window, steps);
+    const bool upBefore = panel().btUp.down;
+    const std::string speedBefore = panel().stHandSpeed.text;
+
+    steps->setCursorPosition(0);
+    QTest::keyClick(steps, Qt::Key_Space);
+    QTest::keyClick(steps, Qt::Key_Up);
+    QTest::keyClick(steps, Qt::Key_Right);
+    QTest::keyClick(steps, Qt::Key_Right);
+    QTest::keyClick(steps, Qt::Key_Down);
+    // The field took them: a blank in front, the cursor moved two places on.
+    EXPECT_EQ(steps->text(), QStringLiteral(" 20 40 60 80 100"));
+    EXPECT_EQ(steps->cursorPosition(), 3);
+    EXPECT_FALSE(panel().btPlay.down);
+    EXPECT_EQ(panel().btUp.down, upBefore);
+    EXPECT_EQ(panel().stHandSpeed.text, speedBefore);
+
+    // The same key in a field of the main window drives hand control, as it is made to.
+    auto* autoStop = widget<QLineEdit>("edAUTOSTOP");
+    focusIn(form.get(), autoStop);
+    QTest::keyClick(autoStop, upBefore ? Qt::Key_Down : Qt::Key_Up);
+    EXPECT_NE(panel().btUp.down, upBefore);
+
+    // F12 typed in the window's field is АВАРИЯ.
+    focusIn(window, steps);
+    QTest::keyClick(steps, Qt::Key_F12);
+    EXPECT_TRUE(panel().btBack.down);
 }
