@@ -143,6 +143,8 @@ TEST(VerificationProcedure, EveryTypedFieldIsCheckedWithAMessageNamingIt) {
         {"a step above 100 %", with([](auto& in) { in.steps = "20 40 60 80 120"; }), "Ступени, % шкалы"},
         {"not a number", with([](auto& in) { in.steps = "20 40 6o 80 100"; }), "Ступени, % шкалы"},
         {"not rising", with([](auto& in) { in.steps = "20 60 40 80 100"; }), "Ступени, % шкалы"},
+        {"thirteen steps", with([](auto& in) { in.steps = "20 25 30 35 40 45 50 55 60 70 80 90 100"; }),
+         "Ступени, % шкалы"},
         {"no reference name", with([](auto& in) { in.dynamometerName = "  "; }), "Эталонный динамометр"},
         {"no reference number", with([](auto& in) { in.dynamometerNumber = ""; }), "Заводской номер"},
         {"no such date", with([](auto& in) { in.certificateUntil = "30.02.2030"; }), "Свидетельство действительно до"},

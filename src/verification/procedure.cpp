@@ -26,6 +26,7 @@ constexpr double kForceOffFraction = 0.02;  // the force counts as off below 2 %
 constexpr double kReachSeconds = 0.4;       // the step counts as reached 0.4 s of loading before it
 constexpr double kReadingTolerance = 0.10;  // a reference reading further off is a typing error
 constexpr std::size_t kLeastSteps = 5;
+constexpr std::size_t kMostSteps = 12;
 constexpr double kLowestStepPercent = 20;
 
 void refuse(Station& station, const std::string& text) {
@@ -295,6 +296,10 @@ std::optional<VerificationSetup> readVerificationSetup(Station& station, const V
     }
     if (setup.stepPercents.size() < kLeastSteps) {
         refuse(station, fieldMessage(f::kSteps, "нужно не меньше пяти ступеней (через пробел)"));
+        return std::nullopt;
+    }
+    if (setup.stepPercents.size() > kMostSteps) {
+        refuse(station, fieldMessage(f::kSteps, "не больше двенадцати ступеней (протокол — одна страница)"));
         return std::nullopt;
     }
 
