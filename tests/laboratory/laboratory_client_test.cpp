@@ -194,6 +194,72 @@ TEST_F(LaboratoryClientTest, ARecordTheServerAlreadyHasIsNotAddedAgain) {
     EXPECT_EQ(serverCount("record_uid = '" + *uid + "'"), 1);
 }
 
+TEST_F(LaboratoryClientTest, RecordsFromBeforeAreSentOnceEachHoweverOftenTheCommandRuns) {
+    // Three records written while no server was named: the journal kept no outbox.
+    const fs::path file = test_support::makeJournal(root / "a", Journal::Gost12801);
+    auto opened = app::JournalDatabase::open(file, Journal::Gost12801);
+    ASSERT_TRUE(opened.database) << opened.opening.reason;
+    auto& journal = *opened.database;
+    for (const char* type : {"прежняя 1", "прежняя 2", "прежняя 3"}) ASSERT_TRUE(journal.append(asphalt(type)).key);
+    // The server is named: one record written since goes by itself.
+    ASSERT_FALSE(journal.keepOutbox());
+    ASSERT_TRUE(journal.append(asphalt("новая")).key);
+    EXPECT_EQ(journal.recordsFromBefore(), 3);
+    app::LaboratoryDelivery delivery(settingsFor("press_a", "Пресс А"), {{Journal::Gost12801, file}});
+    ASSERT_TRUE(waitUntil([&] { return waiting(journal) == 0; })) << station::laboratoryStatusText(delivery.status());
+    EXPECT_EQ(serverCount(), 1);
+
+    // Run twice: the first queues the three, the second finds nothing left to send.
+    for (const std::int64_t expected : {3, 0}) {
+        std::int64_t queued = -1;
+        ASSERT_FALSE(journal.queueRecordsFromBefore(queued));
+        EXPECT_EQ(queued, expected);
+        delivery.wake();
+        ASSERT_TRUE(waitUntil([&] { return waiting(journal) == 0; })) << station::laboratoryStatusText(delivery.status());
+    }
+    EXPECT_EQ(journal.recordsFromBefore(), 0);
+    EXPECT_EQ(serverCount(), 4);
+    EXPECT_EQ(serverCount("\"TestType\" LIKE 'прежняя %'"), 3);
+    EXPECT_EQ(server()->queryValue("SELECT count(DISTINCT \"RecNo\") FROM db12801"), "4");
+
+    // A record deleted locally frees its number; the next record under it is a new one and
+    // goes by itself, not as one from before.
+    const auto last = journal.append(asphalt("удалённая"));
+    ASSERT_TRUE(last.key);
+    ASSERT_FALSE(journal.remove(*last.key));
+    const auto reused = journal.append(asphalt("на её месте"));
+    ASSERT_TRUE(reused.key);
+    EXPECT_EQ(journal.recordsFromBefore(), 0);
+    ASSERT_TRUE(waitUntil([&] { return serverCount("\"TestType\" = 'на её месте'") == 1; }));
+}
+
+TEST_F(LaboratoryClientTest, AJournalThatDeliveredBeforeItKeptMarksSendsNothingAgain) {
+    // An outbox of a journal that delivered before the marks were kept: its records went
+    // to the server already, or may have, and are not offered as records from before.
+    const fs::path file = test_support::makeJournal(root / "a", Journal::Gost12801);
+    {
+        auto opened = app::JournalDatabase::open(file, Journal::Gost12801);
+        ASSERT_TRUE(opened.database);
+        for (const char* type : {"отправлена 1", "отправлена 2"}) ASSERT_TRUE(opened.database->append(asphalt(type)).key);
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE laboratory_outbox (record_uid TEXT PRIMARY KEY NOT NULL, record_key INTEGER "
+                           "NOT NULL UNIQUE, queued_at TEXT NOT NULL, attempts INTEGER NOT NULL DEFAULT 0, refusal TEXT)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    auto opened = app::JournalDatabase::open(file, Journal::Gost12801);
+    ASSERT_TRUE(opened.database);
+    ASSERT_FALSE(opened.database->keepOutbox());
+    EXPECT_EQ(opened.database->recordsFromBefore(), 0);
+    std::int64_t queued = -1;
+    ASSERT_FALSE(opened.database->queueRecordsFromBefore(queued));
+    EXPECT_EQ(queued, 0);
+    EXPECT_EQ(waiting(*opened.database), 0);
+}
+
 TEST_F(LaboratoryClientTest, AProgramKilledDuringADeliveryDeliversNothingTwice) {
     constexpr int kRecords = 20000;
     const fs::path file = test_support::journalWithWaitingRecords(

@@ -2,6 +2,7 @@
 // the status bar, the choice between this station's journal and the laboratory's, the
 // filter, the protocol and the delete on a laboratory record; and settings it cannot use.
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,11 +12,13 @@
 #include <QTableView>
 #include <QTest>
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "journal_database.h"
 #include "journal_files.h"
 #include "laboratory_delivery_worker.h"
 #include "modal_answerer.h"
@@ -38,10 +41,12 @@ protected:
         LaboratoryServerFixture::SetUp();
         ASSERT_TRUE(folder.isValid());
     }
-    void start(const std::string& laboratory) {
+    // `beforeStart` runs on the prepared program folder before the window opens it.
+    void start(const std::string& laboratory, const std::function<void()>& beforeStart = {}) {
         const QByteArray config = "LINK_PORT=COM1\r\nCOM1_DEVICE=/dev/no-such-press-line\r\n[LABORATORY]\r\n" +
                                   QByteArray::fromStdString(laboratory);
         ASSERT_TRUE(prepareProgramFolder(folder, config));
+        if (beforeStart) beforeStart();
         modals.expect(test_support::kMissingLineBox);
         form = startWindowWithTimersHeld(folder);
     }
@@ -134,6 +139,39 @@ TEST_F(LaboratoryWindowTest, TheLaboratorysRecordsAreDeliveredShownFilteredPrint
     QTest::keyClick(type, Qt::Key_Backspace);
     EXPECT_EQ(form->platform().currentJournalRecord(Journal::Gost12801).value_or(station::JournalRecord{}).key,
               *written.key);
+}
+
+// "Отправить прежние записи…": records written before the server was named go once each,
+// and a second run finds none.
+TEST_F(LaboratoryWindowTest, RecordsFromBeforeAreSentOnceOnTheOperatorsWord) {
+    start("CONNECTION=" + server()->connectionString("press_a") + "\r\nSTATION=Пресс А\r\n", [&] {
+        const std::filesystem::path file =
+            std::filesystem::path(folder.path().toStdString()) / station::journalFile(Journal::Gost12801);
+        auto opened = app::JournalDatabase::open(file, Journal::Gost12801);
+        ASSERT_TRUE(opened.database) << opened.opening.reason;
+        for (const char* address : {"км 1", "км 2"}) {
+            ASSERT_TRUE(opened.database->append(asphaltSet("01.12.2026", "п.13 Сжатие", "20.11.2026", address)).key);
+        }
+    });
+    auto* status = widget<QLabel>("stBarLaboratory");
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(waitUntil([&] { return status->text().contains(QStringLiteral("на связи, ждут 0")); }))
+        << status->text().toStdString();
+    EXPECT_EQ(serverCount(), 0);
+    auto* send = form->findChild<QAction*>(QStringLiteral("menuLabSendOld"));
+    ASSERT_TRUE(send);
+    EXPECT_TRUE(send->isVisible());
+    modals.expect(QStringLiteral("Записей, ещё не отправленных на сервер лаборатории: 2. Отправить их?"));
+    modals.expect(QStringLiteral("Поставлено в очередь отправки записей: 2."));
+    send->trigger();
+    EXPECT_TRUE(modals.saw(QStringLiteral("Поставлено в очередь отправки записей: 2.")));
+    ASSERT_TRUE(waitUntil([&] { return serverCount() == 2; }));
+    modals.expect(QStringLiteral("Прежних записей нет"));
+    send->trigger();
+    EXPECT_TRUE(modals.saw(QStringLiteral("Прежних записей нет")));
+    EXPECT_TRUE(waitUntil([&] { return status->text().contains(QStringLiteral("ждут 0")); }));
+    EXPECT_EQ(serverCount(), 2);
+    EXPECT_EQ(serverCount("\"SerNum\" = 'км 1'"), 1);
 }
 
 // "В CSV..." on the laboratory's view: the file is written when the server has answered,
