@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -41,6 +42,16 @@ JournalPane::JournalPane(const QString& name, JournalModel& local, LaboratoryMod
     row->addWidget(thisStation_);
     row->addWidget(wholeLaboratory_);
     row->addStretch(1);
+    // The laboratory's lists beside its journal: who is there, and what was deleted.
+    const auto listButton = [&](const QString& suffix, const QString& text, LaboratoryListDialog::Kind kind) {
+        auto* button = new QPushButton(text, sourceRow_);
+        button->setObjectName(name + suffix);
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, [this, kind] { showList(kind); });
+        row->addWidget(button);
+    };
+    listButton(QStringLiteral("LabStations"), QStringLiteral("Станции…"), LaboratoryListDialog::Kind::Stations);
+    listButton(QStringLiteral("LabDeleted"), QStringLiteral("Удалённые…"), LaboratoryListDialog::Kind::Deleted);
     column->addWidget(sourceRow_);
     column->addWidget(state_);
 
@@ -66,6 +77,20 @@ void JournalPane::showSource(bool laboratoryAvailable, bool laboratoryShown) {
     (shown ? wholeLaboratory_ : thisStation_)->setChecked(true);
     grids_->setCurrentWidget(shown ? static_cast<QWidget*>(laboratoryView_) : localView_);
     showState();
+}
+
+LaboratoryListDialog& JournalPane::showList(LaboratoryListDialog::Kind kind) {
+    const bool stations = kind == LaboratoryListDialog::Kind::Stations;
+    LaboratoryListDialog*& dialog = stations ? stations_ : deleted_;
+    if (dialog == nullptr) dialog = new LaboratoryListDialog(kind, laboratory_, this);
+    if (dialog->isVisible()) {
+        dialog->refresh();
+    } else {
+        dialog->show();
+    }
+    dialog->raise();
+    dialog->activateWindow();
+    return *dialog;
 }
 
 void JournalPane::setContextMenu(QMenu* menu) {

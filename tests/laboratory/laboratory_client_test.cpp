@@ -310,6 +310,34 @@ TEST_F(LaboratoryClientTest, ARecordTheServerRefusesIsShownWithItsReasonAndKept)
     EXPECT_EQ(serverCount(), 0);
 }
 
+// A connected station tells the server, every few seconds, that it is there, with what
+// waits in its outbox and its version, under the name the server has for its role (not the
+// one in its settings); the figures follow the outbox.
+TEST_F(LaboratoryClientTest, AConnectedStationReportsItselfWithWhatWaits) {
+    ASSERT_FALSE(server()->execute("DELETE FROM laboratory_presence"));
+    auto journal = localJournal("a", Journal::Gost12801);
+    ASSERT_TRUE(journal);
+    const auto seen = [&] {
+        return server()->queryValue("SELECT concat_ws('|', station, waiting, program_version, "
+                                    "last_seen > now() - interval '10 seconds') FROM laboratory_presence")
+            .value_or("?");
+    };
+    {
+        // The settings name the wrong station: its records are refused and wait.
+        ASSERT_TRUE(journal->append(asphalt("отказ 1")).key);
+        ASSERT_TRUE(journal->append(asphalt("отказ 2")).key);
+        app::LaboratoryDelivery delivery(settingsFor("press_a", "Пресс Б"),
+                                         {{Journal::Gost12801, journalFile("a", Journal::Gost12801)}});
+        EXPECT_TRUE(waitUntil([&] { return seen() == "Пресс А|2|3.69D|t"; }, 30s)) << seen();
+    }
+    // The same station with its own name: its records go, and it says none waits.
+    app::LaboratoryDelivery delivery(settingsFor("press_a", "Пресс А"),
+                                     {{Journal::Gost12801, journalFile("a", Journal::Gost12801)}});
+    ASSERT_TRUE(waitUntil([&] { return serverCount() == 2; }, 30s)) << station::laboratoryStatusText(delivery.status());
+    EXPECT_TRUE(waitUntil([&] { return seen() == "Пресс А|0|3.69D|t"; }, 30s)) << seen();
+    EXPECT_EQ(server()->queryValue("SELECT count(*) FROM laboratory_presence"), "1");
+}
+
 TEST_F(LaboratoryClientTest, AnUnreachableServerIsNamedAndTheLocalJournalWorksOn) {
     const fs::path wrongPasswords = root / "wrong-pgpass";
     {

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <chrono>
 #include <functional>
@@ -20,6 +21,7 @@
 
 #include "journal_database.h"
 #include "journal_files.h"
+#include "laboratory_lists.h"
 #include "laboratory_delivery_worker.h"
 #include "modal_answerer.h"
 #include "pg_session.h"
@@ -139,6 +141,86 @@ TEST_F(LaboratoryWindowTest, TheLaboratorysRecordsAreDeliveredShownFilteredPrint
     QTest::keyClick(type, Qt::Key_Backspace);
     EXPECT_EQ(form->platform().currentJournalRecord(Journal::Gost12801).value_or(station::JournalRecord{}).key,
               *written.key);
+}
+
+// The laboratory view's lists: the stations with when each was last seen, what waits in
+// its outbox and its version, a silent one marked; and the trace of deleted records.
+TEST_F(LaboratoryWindowTest, TheLaboratoryViewListsTheStationsASilentOneMarkedAndTheDeletedRecords) {
+    // Station B was last heard from an hour ago (its time set past the server's own clock);
+    // a record of station A was deleted on the server.
+    ASSERT_FALSE(server()->execute("DELETE FROM laboratory_presence; DELETE FROM laboratory_deleted; "
+                                   "SET session_replication_role = replica; "
+                                   "INSERT INTO laboratory_presence VALUES ('Пресс Б', now() - interval '1 hour', 4, '3.60A')"));
+    {
+        std::atomic<bool> stop{false};
+        app::PgSession session(stop);
+        ASSERT_FALSE(session.connect(server()->connectionString("press_a"), 5s));
+        const std::string uid = station::newRecordUid();
+        ASSERT_TRUE(session
+                        .exec(app::laboratoryInsertStatement(Journal::Gost12801, 1),
+                              app::laboratoryInsertValues(uid, "Пресс А", asphaltSet("10.12.2026", "п.13 Сжатие",
+                                                                                    "01.12.2026", "км 3")),
+                              5s)
+                        .ok);
+        ASSERT_TRUE(session.exec("DELETE FROM db12801 WHERE record_uid = $1", {uid}, 5s).ok);
+    }
+    start("CONNECTION=" + server()->connectionString("press_a") + "\r\nSTATION=Пресс А\r\n");
+    auto* status = widget<QLabel>("stBarLaboratory");
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(waitUntil([&] { return status->text().contains(QStringLiteral("на связи")); }));
+    widget<QRadioButton>("dbg12801Laboratory")->click();
+
+    auto* stationsButton = widget<QAbstractButton>("dbg12801LabStations");
+    ASSERT_TRUE(stationsButton);
+    EXPECT_TRUE(stationsButton->isVisibleTo(stationsButton->parentWidget()->parentWidget()));  // in its pane
+    stationsButton->click();
+    auto* stations = form->findChild<app::LaboratoryListDialog*>(QStringLiteral("laboratoryStations"));
+    ASSERT_TRUE(stations);
+    EXPECT_TRUE(stations->isVisible());
+    QTableWidget& list = stations->table();
+    const auto text = [&](QTableWidget& table, int row, int column) {
+        const QTableWidgetItem* item = table.item(row, column);
+        return item ? item->text() : QString();
+    };
+    // This station reports itself every few seconds: its row comes once it has.
+    ASSERT_TRUE(waitUntil([&] { return list.rowCount() == 2 && text(list, 0, 4) == QStringLiteral("на связи"); }, 30s))
+        << stations->stateText().toStdString();
+    EXPECT_EQ(text(list, 0, 0), QStringLiteral("Пресс А"));
+    EXPECT_EQ(text(list, 0, 2), QStringLiteral("0"));
+    EXPECT_EQ(text(list, 0, 3), QStringLiteral("3.69D"));
+    EXPECT_FALSE(text(list, 0, 1).isEmpty());
+    EXPECT_EQ(text(list, 1, 0), QStringLiteral("Пресс Б"));
+    EXPECT_EQ(text(list, 1, 2), QStringLiteral("4"));
+    EXPECT_EQ(text(list, 1, 3), QStringLiteral("3.60A"));
+    EXPECT_EQ(text(list, 1, 4), QStringLiteral("молчит больше минуты"));
+    EXPECT_EQ(list.item(1, 0)->foreground().color(), QColor(0xB0, 0x00, 0x00));
+    EXPECT_NE(list.item(0, 0)->foreground().color(), QColor(0xB0, 0x00, 0x00));
+    EXPECT_TRUE(stations->stateText().contains(QStringLiteral("Станций: 2, из них не на связи: 1")))
+        << stations->stateText().toStdString();
+
+    // Station B comes back: the list, read again while shown, says so.
+    {
+        std::atomic<bool> stop{false};
+        app::PgSession session(stop);
+        ASSERT_FALSE(session.connect(server()->connectionString("press_b"), 5s));
+        ASSERT_TRUE(session.exec("UPDATE laboratory_presence SET waiting = 0", {}, 5s).ok);
+    }
+    EXPECT_TRUE(waitUntil([&] { return text(list, 1, 4) == QStringLiteral("на связи"); }, 15s));
+    EXPECT_EQ(text(list, 1, 2), QStringLiteral("0"));
+
+    widget<QAbstractButton>("dbg12801LabDeleted")->click();
+    auto* deleted = form->findChild<app::LaboratoryListDialog*>(QStringLiteral("laboratoryDeleted"));
+    ASSERT_TRUE(deleted);
+    QTableWidget& trace = deleted->table();
+    ASSERT_TRUE(waitUntil([&] { return trace.rowCount() == 1; })) << deleted->stateText().toStdString();
+    EXPECT_FALSE(text(trace, 0, 0).isEmpty());                   // when
+    EXPECT_EQ(text(trace, 0, 1), QStringLiteral("Пресс А"));     // who deleted it
+    EXPECT_EQ(text(trace, 0, 2), QStringLiteral("Пресс А"));     // whose record
+    EXPECT_EQ(text(trace, 0, 5), QStringLiteral("10.12.2026"));
+    EXPECT_EQ(text(trace, 0, 6), QStringLiteral("п.13 Сжатие"));
+    EXPECT_EQ(text(trace, 0, 7), QStringLiteral("км 3"));
+    stations->close();
+    deleted->close();
 }
 
 // "Отправить прежние записи…": records written before the server was named go once each,
