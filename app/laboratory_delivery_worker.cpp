@@ -53,6 +53,8 @@ std::optional<std::string> valueText(const station::FieldValue& value, station::
 // Transient troubles of the server (connection, shutdown, resources, a conflict to retry):
 // the record is tried again later. Anything else is the server refusing the record.
 bool transient(const std::string& sqlState) {
+    // A server that has become read-only (a standby the connection reached) is one too.
+    if (sqlState == "25006") return true;
     for (const char* cls : {"08", "57", "53", "40", "58", "XX"}) {
         if (sqlState.rfind(cls, 0) == 0) return true;
     }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <set>
 #include <sqlite3.h>
@@ -22,6 +23,7 @@
 #include "journal_files.h"
 #include "laboratory_delivery_worker.h"
 #include "laboratory_model.h"
+#include "laboratory_reader.h"
 #include "outbox_fill.h"
 #include "pg_session.h"
 #include "laboratory_fixture.h"
@@ -258,6 +260,79 @@ TEST_F(LaboratoryClientTest, AJournalThatDeliveredBeforeItKeptMarksSendsNothingA
     ASSERT_FALSE(opened.database->queueRecordsFromBefore(queued));
     EXPECT_EQ(queued, 0);
     EXPECT_EQ(waiting(*opened.database), 0);
+}
+
+// The server's PC dies: a laboratory with a streaming standby promotes it, and the stations,
+// whose connection string names both servers, go on delivering to it without a settings
+// change, losing and doubling nothing; the laboratory view reads from it.
+TEST_F(LaboratoryClientTest, WhenThePrimaryDiesThePromotedStandbyGetsEveryRecordOnce) {
+    constexpr int kEach = 400;
+    const std::vector<labtest::PostgresServer::Station> stations = {{"press_a", "Пресс А", "a-secret"},
+                                                                    {"press_b", "Пресс Б", "b-secret"}};
+    std::string why;
+    auto primary = labtest::PostgresServer::start(PRESS_LABORATORY_SCHEMA, stations, why);
+    ASSERT_TRUE(primary) << why;
+    auto standby = labtest::PostgresServer::startStandby(*primary, stations, why);
+    ASSERT_TRUE(standby) << why;
+    const auto count = [](labtest::PostgresServer& on) {
+        const auto value = on.queryValue("SELECT count(*) FROM db12801");
+        return value ? std::stoll(*value) : -1;
+    };
+
+    auto journalA = localJournal("a", Journal::Gost12801);
+    auto journalB = localJournal("b", Journal::Gost12801);
+    ASSERT_TRUE(journalA && journalB);
+    const auto settings = [&](const std::string& role, const std::string& name) {
+        return app::LaboratorySettings{standby->multiHostConnectionString(*primary, role), name, 2000ms};
+    };
+    app::LaboratoryDelivery deliveryA(settings("press_a", "Пресс А"),
+                                      {{Journal::Gost12801, journalFile("a", Journal::Gost12801)}});
+    app::LaboratoryDelivery deliveryB(settings("press_b", "Пресс Б"),
+                                      {{Journal::Gost12801, journalFile("b", Journal::Gost12801)}});
+    // Both stations write on, a record every few milliseconds, through the failure.
+    const auto write = [](app::JournalDatabase& journal, app::LaboratoryDelivery& delivery, const std::string& tag) {
+        for (int i = 0; i < kEach; ++i) {
+            const auto written = journal.append(asphalt(tag + std::to_string(i)));
+            ASSERT_TRUE(written.key) << written.error;
+            delivery.wake();
+            std::this_thread::sleep_for(5ms);
+        }
+    };
+    std::thread a([&] { write(*journalA, deliveryA, "a"); });
+    std::thread b([&] { write(*journalB, deliveryB, "b"); });
+    const bool midway = waitUntil([&] { return count(*primary) >= 100; }, 30s);
+
+    // The primary's PC dies for good; the head promotes the standby.
+    const auto stopped = std::chrono::steady_clock::now();
+    const bool crashed = primary->crash(why);
+    const bool promoted = crashed && standby->promote(why);
+    const std::int64_t before = count(*standby);
+    const bool arrived = promoted && waitUntil([&] { return count(*standby) > before; }, 60s);
+    const auto firstRecord = std::chrono::steady_clock::now() - stopped;
+    a.join();
+    b.join();
+    ASSERT_TRUE(midway) << station::laboratoryStatusText(deliveryA.status());
+    ASSERT_TRUE(promoted) << why;
+    ASSERT_TRUE(arrived) << station::laboratoryStatusText(deliveryA.status());
+    std::cout << "[ failover ] the primary stopped, the standby promoted: the first record committed on it "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(firstRecord).count() << " ms after the stop ("
+              << before << " of " << 2 * kEach << " records were on it at the promotion)" << std::endl;
+
+    ASSERT_TRUE(waitUntil([&] { return waiting(*journalA) == 0 && waiting(*journalB) == 0; }, 90s))
+        << station::laboratoryStatusText(deliveryA.status()) << " / " << station::laboratoryStatusText(deliveryB.status());
+    EXPECT_EQ(count(*standby), 2 * kEach);
+    EXPECT_EQ(standby->queryValue("SELECT count(DISTINCT (station, \"RecNo\")) FROM db12801"), std::to_string(2 * kEach));
+    EXPECT_EQ(standby->queryValue("SELECT count(*) FROM db12801 WHERE station = 'Пресс А' AND \"TestType\" LIKE 'a%'"),
+              std::to_string(kEach));
+
+    // The laboratory view, on the same string, reads from the new primary.
+    app::LaboratoryReader reader(standby->multiHostConnectionString(*primary, "press_b"), 2000ms);
+    app::LaboratoryModel model(Journal::Gost12801, {{"TestType", QStringLiteral("Вид"), 100, Qt::AlignLeft}});
+    model.setReader(&reader);
+    model.setFilter({{"TestType", "a399"}});
+    ASSERT_TRUE(waitUntil([&] { return !model.loading() && model.rowCount() == 1; }))
+        << model.lastError().toStdString();
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole).toString(), QStringLiteral("Пресс А"));
 }
 
 TEST_F(LaboratoryClientTest, AProgramKilledDuringADeliveryDeliversNothingTwice) {
