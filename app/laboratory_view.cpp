@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPushButton>
+#include <QToolButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -42,16 +42,25 @@ JournalPane::JournalPane(const QString& name, JournalModel& local, LaboratoryMod
     row->addWidget(thisStation_);
     row->addWidget(wholeLaboratory_);
     row->addStretch(1);
-    // The laboratory's lists beside its journal: who is there, and what was deleted.
-    const auto listButton = [&](const QString& suffix, const QString& text, LaboratoryListDialog::Kind kind) {
-        auto* button = new QPushButton(text, sourceRow_);
-        button->setObjectName(name + suffix);
-        button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this, [this, kind] { showList(kind); });
-        row->addWidget(button);
+    // The laboratory's lists beside its journal: who is there, and what was deleted. One
+    // small button with a menu, so the choice keeps its width in the narrowest window.
+    thisStation_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    wholeLaboratory_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* lists = new QToolButton(sourceRow_);
+    lists->setObjectName(name + QStringLiteral("LabLists"));
+    lists->setText(QStringLiteral("Сервер"));
+    lists->setToolTip(QStringLiteral("Станции лаборатории и удалённые на сервере записи"));
+    lists->setPopupMode(QToolButton::InstantPopup);
+    auto* listMenu = new QMenu(lists);
+    const auto listItem = [&](const QString& suffix, const QString& text, LaboratoryListDialog::Kind kind) {
+        QAction* action = listMenu->addAction(text);
+        action->setObjectName(name + suffix);
+        connect(action, &QAction::triggered, this, [this, kind] { showList(kind); });
     };
-    listButton(QStringLiteral("LabStations"), QStringLiteral("Станции…"), LaboratoryListDialog::Kind::Stations);
-    listButton(QStringLiteral("LabDeleted"), QStringLiteral("Удалённые…"), LaboratoryListDialog::Kind::Deleted);
+    listItem(QStringLiteral("LabStations"), QStringLiteral("Станции лаборатории…"), LaboratoryListDialog::Kind::Stations);
+    listItem(QStringLiteral("LabDeleted"), QStringLiteral("Удалённые записи…"), LaboratoryListDialog::Kind::Deleted);
+    lists->setMenu(listMenu);
+    row->addWidget(lists);
     column->addWidget(sourceRow_);
     column->addWidget(state_);
 

@@ -170,10 +170,12 @@ TEST_F(LaboratoryWindowTest, TheLaboratoryViewListsTheStationsASilentOneMarkedAn
     ASSERT_TRUE(waitUntil([&] { return status->text().contains(QStringLiteral("на связи")); }));
     widget<QRadioButton>("dbg12801Laboratory")->click();
 
-    auto* stationsButton = widget<QAbstractButton>("dbg12801LabStations");
-    ASSERT_TRUE(stationsButton);
-    EXPECT_TRUE(stationsButton->isVisibleTo(stationsButton->parentWidget()->parentWidget()));  // in its pane
-    stationsButton->click();
+    auto* lists = widget<QAbstractButton>("dbg12801LabLists");
+    ASSERT_TRUE(lists);
+    EXPECT_TRUE(lists->isVisibleTo(lists->parentWidget()->parentWidget()));  // in its pane
+    auto* stationsItem = widget<QAction>("dbg12801LabStations");
+    ASSERT_TRUE(stationsItem);
+    stationsItem->trigger();
     auto* stations = form->findChild<app::LaboratoryListDialog*>(QStringLiteral("laboratoryStations"));
     ASSERT_TRUE(stations);
     EXPECT_TRUE(stations->isVisible());
@@ -208,7 +210,7 @@ TEST_F(LaboratoryWindowTest, TheLaboratoryViewListsTheStationsASilentOneMarkedAn
     EXPECT_TRUE(waitUntil([&] { return text(list, 1, 4) == QStringLiteral("на связи"); }, 15s));
     EXPECT_EQ(text(list, 1, 2), QStringLiteral("0"));
 
-    widget<QAbstractButton>("dbg12801LabDeleted")->click();
+    widget<QAction>("dbg12801LabDeleted")->trigger();
     auto* deleted = form->findChild<app::LaboratoryListDialog*>(QStringLiteral("laboratoryDeleted"));
     ASSERT_TRUE(deleted);
     QTableWidget& trace = deleted->table();
