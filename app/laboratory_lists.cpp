@@ -114,8 +114,10 @@ void LaboratoryListDialog::refresh() {
         state_->setText(QStringLiteral("Сервер лаборатории не назван."));
         return;
     }
-    if (reading_) return;
+    if (reading_ && readingFrom_ == reader && readSince_.elapsed() < kLongestReadMs) return;
     reading_ = true;
+    readingFrom_ = reader;
+    readSince_.start();
     if (table_->rowCount() == 0) state_->setText(QStringLiteral("чтение с сервера…"));
     const std::uint64_t generation = ++generation_;
     const std::string sql = kind_ == Kind::Stations ? laboratoryStationsQuery() : laboratoryDeletedQuery(model_.journal());

@@ -5,6 +5,7 @@
 // deleted from a journal (what, whose, by whom, when). Each is read through the
 // laboratory reader, so the window never waits on the server.
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -55,7 +56,13 @@ private:
     QTableWidget* table_;
     QTimer again_;
     std::uint64_t generation_ = 0;
+    // A read on its way, through which reader and since when: a reader dropped meanwhile
+    // (the laboratory connected anew) answers nothing, so a read older than the longest
+    // answer, or through another reader, no longer holds up the next one.
     bool reading_ = false;
+    const void* readingFrom_ = nullptr;
+    QElapsedTimer readSince_;
+    static constexpr int kLongestReadMs = 30000;
 };
 
 }  // namespace app
