@@ -382,6 +382,8 @@ JournalDatabase::~JournalDatabase() { sqlite3_close(db_); }
 void JournalDatabase::findOutbox() {
     Statement outbox(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'laboratory_outbox'");
     hasOutbox_ = outbox.ok() && outbox.step() == SQLITE_ROW;
+    Statement queued(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'laboratory_queued'");
+    hasQueued_ = queued.ok() && queued.step() == SQLITE_ROW;
 }
 
 std::optional<std::string> JournalDatabase::execute(const char* sql) {
@@ -677,6 +679,15 @@ station::JournalWrite JournalDatabase::append(const JournalRecord& record) {
             queue.bindInteger(2, key);
             if (queue.step() != SQLITE_DONE) failed();
         }
+        if (failure.empty() && hasQueued_) {
+            Statement mark(db_, "INSERT OR IGNORE INTO laboratory_queued (record_key) VALUES (?)");
+            if (!mark.ok()) {
+                failed();
+            } else {
+                mark.bindInteger(1, key);
+                if (mark.step() != SQLITE_DONE) failed();
+            }
+        }
     }
     if (failure.empty()) {
         if (auto commit = execute("COMMIT")) {
@@ -713,24 +724,99 @@ std::optional<std::string> JournalDatabase::remove(std::int64_t key) {
             if (unqueue.step() != SQLITE_DONE) failure = sqlite3_errmsg(db_);
         }
     }
+    if (!failure && hasQueued_) {
+        // The number may be given to the next record written: it has never been queued.
+        Statement unmark(db_, "DELETE FROM laboratory_queued WHERE record_key = ?");
+        if (!unmark.ok()) {
+            failure = sqlite3_errmsg(db_);
+        } else {
+            unmark.bindInteger(1, key);
+            if (unmark.step() != SQLITE_DONE) failure = sqlite3_errmsg(db_);
+        }
+    }
     if (!failure) failure = execute("COMMIT");
     if (failure) execute("ROLLBACK");
     return failure;
 }
 
 std::optional<std::string> JournalDatabase::keepOutbox() {
-    if (!hasOutbox_) {
-        if (auto failure = execute("CREATE TABLE IF NOT EXISTS laboratory_outbox ("
-                                   " record_uid TEXT PRIMARY KEY NOT NULL,"
-                                   " record_key INTEGER NOT NULL UNIQUE,"
-                                   " queued_at TEXT NOT NULL,"
-                                   " attempts INTEGER NOT NULL DEFAULT 0,"
-                                   " refusal TEXT)")) {
+    if (!hasOutbox_ || !hasQueued_) {
+        if (auto failure = execute("BEGIN IMMEDIATE")) return failure;
+        std::optional<std::string> failure = execute("CREATE TABLE IF NOT EXISTS laboratory_outbox ("
+                                                     " record_uid TEXT PRIMARY KEY NOT NULL,"
+                                                     " record_key INTEGER NOT NULL UNIQUE,"
+                                                     " queued_at TEXT NOT NULL,"
+                                                     " attempts INTEGER NOT NULL DEFAULT 0,"
+                                                     " refusal TEXT)");
+        if (!failure && !hasQueued_) {
+            failure = execute("CREATE TABLE IF NOT EXISTS laboratory_queued (record_key INTEGER PRIMARY KEY)");
+            if (!failure && hasOutbox_) {
+                // A file that delivered before it kept the marks: which of its records went
+                // cannot be told, so every one counts as queued and none is sent twice.
+                const std::string mark = "INSERT OR IGNORE INTO laboratory_queued (record_key) SELECT " +
+                                         quotedKey() + " FROM " + quotedTable();
+                failure = execute(mark.c_str());
+            }
+        }
+        if (!failure) failure = execute("COMMIT");
+        if (failure) {
+            execute("ROLLBACK");
             return failure;
         }
         hasOutbox_ = true;
+        hasQueued_ = true;
     }
     keepOutbox_ = true;
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> JournalDatabase::recordsFromBefore() {
+    std::optional<std::int64_t> count;
+    if (!hasQueued_) return count;
+    query("SELECT count(*) FROM " + quotedTable() + " t WHERE NOT EXISTS (SELECT 1 FROM laboratory_queued q "
+          "WHERE q.record_key = t." + quotedKey() + ")",
+          {}, {}, [&](Statement& s) {
+              count = sqlite3_column_int64(s.get(), 0);
+              return false;
+          });
+    return count;
+}
+
+std::optional<std::string> JournalDatabase::queueRecordsFromBefore(std::int64_t& queued) {
+    queued = 0;
+    if (!hasOutbox_ || !hasQueued_) return std::string("очередь отправки не ведётся");
+    if (auto failure = execute("BEGIN IMMEDIATE")) return failure;
+    std::optional<std::string> failure;
+    std::vector<std::int64_t> keys;
+    {
+        Statement find(db_, "SELECT " + quotedKey() + " FROM " + quotedTable() + " t WHERE NOT EXISTS (SELECT 1 FROM "
+                                "laboratory_queued q WHERE q.record_key = t." + quotedKey() + ") ORDER BY 1");
+        if (!find.ok()) failure = sqlite3_errmsg(db_);
+        int step = SQLITE_DONE;
+        while (!failure && (step = find.step()) == SQLITE_ROW) keys.push_back(sqlite3_column_int64(find.get(), 0));
+        if (!failure && step != SQLITE_DONE) failure = sqlite3_errmsg(db_);
+    }
+    // Each record goes into the outbox with an identifier of its own and is marked in the
+    // same transaction: a second run finds it marked and queues nothing again.
+    Statement queue(db_,
+                    "INSERT INTO laboratory_outbox (record_uid, record_key, queued_at) "
+                    "VALUES (?, ?, strftime('%Y-%m-%d %H:%M:%f', 'now'))");
+    Statement mark(db_, "INSERT INTO laboratory_queued (record_key) VALUES (?)");
+    if (!failure && (!queue.ok() || !mark.ok())) failure = sqlite3_errmsg(db_);
+    for (std::size_t i = 0; !failure && i < keys.size(); ++i) {
+        sqlite3_reset(queue.get());
+        sqlite3_reset(mark.get());
+        queue.bindText(1, station::newRecordUid());
+        queue.bindInteger(2, keys[i]);
+        mark.bindInteger(1, keys[i]);
+        if (queue.step() != SQLITE_DONE || mark.step() != SQLITE_DONE) failure = sqlite3_errmsg(db_);
+    }
+    if (!failure) failure = execute("COMMIT");
+    if (failure) {
+        execute("ROLLBACK");
+        return failure;
+    }
+    queued = static_cast<std::int64_t>(keys.size());
     return std::nullopt;
 }
 

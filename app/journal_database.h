@@ -141,6 +141,13 @@ public:
     std::optional<OutboxCounts> outboxCounts();
     // The record identifier of a record in the outbox.
     std::optional<std::string> outboxUid(std::int64_t key);
+    // Records from before: those of the journal never put into the outbox (written while
+    // no server was named, or before the outbox was kept). A mark beside the outbox
+    // (`laboratory_queued`) keeps every record that has ever been queued, so each is
+    // queued once only. How many there are (nothing when unreadable or no outbox is kept).
+    std::optional<std::int64_t> recordsFromBefore();
+    // Puts them into the outbox, marked, in one transaction; `queued` says how many.
+    std::optional<std::string> queueRecordsFromBefore(std::int64_t& queued);
 
     const std::string& lastError() const { return lastError_; }
 
@@ -172,6 +179,7 @@ private:
     std::chrono::steady_clock::time_point waitBegan_;
     bool hasOutbox_ = false;   // the file has an outbox table
     bool keepOutbox_ = false;  // appends go into it
+    bool hasQueued_ = false;   // the file marks the records ever queued
 };
 
 }  // namespace app

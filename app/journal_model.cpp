@@ -163,6 +163,17 @@ std::optional<JournalDatabase::OutboxCounts> JournalModel::outboxCounts() {
     return database_->outboxCounts();
 }
 
+std::optional<std::int64_t> JournalModel::recordsFromBefore() {
+    if (!database_) return std::nullopt;
+    return database_->recordsFromBefore();
+}
+
+std::optional<std::string> JournalModel::queueRecordsFromBefore(std::int64_t& queued) {
+    queued = 0;
+    if (!database_) return std::string(kClosed);
+    return database_->queueRecordsFromBefore(queued);
+}
+
 void JournalModel::setFilter(const station::JournalFilter& filter) {
     filter_ = filter;
     if (!database_) {

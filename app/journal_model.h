@@ -49,6 +49,9 @@ public:
     std::optional<std::string> keepOutbox();
     // The records waiting in that outbox (nothing when the journal is closed or unreadable).
     std::optional<JournalDatabase::OutboxCounts> outboxCounts();
+    // The records never put into that outbox, and putting them there once each.
+    std::optional<std::int64_t> recordsFromBefore();
+    std::optional<std::string> queueRecordsFromBefore(std::int64_t& queued);
     void setFilter(const station::JournalFilter& filter);
     std::optional<std::string> forEach(const std::function<bool(const station::JournalRecord&)>& visit);
 

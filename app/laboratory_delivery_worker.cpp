@@ -53,6 +53,8 @@ std::optional<std::string> valueText(const station::FieldValue& value, station::
 // Transient troubles of the server (connection, shutdown, resources, a conflict to retry):
 // the record is tried again later. Anything else is the server refusing the record.
 bool transient(const std::string& sqlState) {
+    // A server that has become read-only (a standby the connection reached) is one too.
+    if (sqlState == "25006") return true;
     for (const char* cls : {"08", "57", "53", "40", "58", "XX"}) {
         if (sqlState.rfind(cls, 0) == 0) return true;
     }
@@ -90,10 +92,11 @@ public:
                 }
             }
             if (counts.first == 0) {
-                // Nothing waits: the link is checked, then the worker sleeps until a record
-                // is written or the check is due again.
-                const auto check = session_.exec("SELECT 1", {}, shared_.settings.serverWait);
-                if (!check.ok) {
+                // Nothing waits: the link is checked by telling the server the station is
+                // there, then the worker sleeps until a record is written or the check is
+                // due again.
+                const auto check = reportPresence(counts.first);
+                if (!check.ok && (check.connectionLost || transient(check.sqlState))) {
                     setLink(LaboratoryStatus::Link::Unreachable, station::laboratoryReason(check.sqlState, check.error));
                     if (!check.connectionLost) session_.disconnect();
                     wait = pause.afterFailure();
@@ -105,6 +108,14 @@ public:
                 continue;
             }
             setLink(LaboratoryStatus::Link::Reachable);
+            if (std::chrono::steady_clock::now() - lastPresence_ >= kIdle) {
+                const auto report = reportPresence(counts.first);
+                if (report.connectionLost) {
+                    setLink(LaboratoryStatus::Link::Unreachable, station::laboratoryReason(report.sqlState, report.error));
+                    wait = pause.afterFailure();
+                    continue;
+                }
+            }
             const Outcome outcome = deliverAll();
             publishCounts();
             if (outcome == Outcome::Lost) {
@@ -133,6 +144,18 @@ private:
         sharing.stop = &shared_.stop;
         sharing.durableCommits = false;
         return sharing;
+    }
+
+    // Tells the server the station is there, with the records waiting in its outboxes and
+    // its program version (the server keeps the time and the station's name). A server that
+    // refuses it (a role not in its list) still takes the records it may.
+    PgSession::Result reportPresence(std::int64_t waiting) {
+        lastPresence_ = std::chrono::steady_clock::now();
+        return session_.exec("INSERT INTO laboratory_presence (waiting, program_version) VALUES ($1, $2) "
+                             "ON CONFLICT (station) DO UPDATE SET waiting = EXCLUDED.waiting, "
+                             "program_version = EXCLUDED.program_version",
+                             {std::to_string(waiting), std::string(station::kProgramVersion)},
+                             shared_.settings.serverWait);
     }
 
     void sleep(std::chrono::milliseconds pause) {
@@ -262,6 +285,7 @@ private:
     PgSession session_;
     std::vector<std::unique_ptr<JournalDatabase>> journals_;
     station::LaboratoryReason lastFailure_;
+    std::chrono::steady_clock::time_point lastPresence_{};
 };
 
 }  // namespace

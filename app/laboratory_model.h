@@ -51,6 +51,7 @@ public:
     // The reader to read through (nothing: no laboratory; the view stays empty).
     void setReader(LaboratoryReader* reader);
     bool available() const { return reader_ != nullptr; }
+    LaboratoryReader* reader() const { return reader_; }
 
     // Reads the first page anew (the cursor goes to the newest record).
     void refresh();

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QToolButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -41,6 +42,25 @@ JournalPane::JournalPane(const QString& name, JournalModel& local, LaboratoryMod
     row->addWidget(thisStation_);
     row->addWidget(wholeLaboratory_);
     row->addStretch(1);
+    // The laboratory's lists beside its journal: who is there, and what was deleted. One
+    // small button with a menu, so the choice keeps its width in the narrowest window.
+    thisStation_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    wholeLaboratory_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* lists = new QToolButton(sourceRow_);
+    lists->setObjectName(name + QStringLiteral("LabLists"));
+    lists->setText(QStringLiteral("Сервер"));
+    lists->setToolTip(QStringLiteral("Станции лаборатории и удалённые на сервере записи"));
+    lists->setPopupMode(QToolButton::InstantPopup);
+    auto* listMenu = new QMenu(lists);
+    const auto listItem = [&](const QString& suffix, const QString& text, LaboratoryListDialog::Kind kind) {
+        QAction* action = listMenu->addAction(text);
+        action->setObjectName(name + suffix);
+        connect(action, &QAction::triggered, this, [this, kind] { showList(kind); });
+    };
+    listItem(QStringLiteral("LabStations"), QStringLiteral("Станции лаборатории…"), LaboratoryListDialog::Kind::Stations);
+    listItem(QStringLiteral("LabDeleted"), QStringLiteral("Удалённые записи…"), LaboratoryListDialog::Kind::Deleted);
+    lists->setMenu(listMenu);
+    row->addWidget(lists);
     column->addWidget(sourceRow_);
     column->addWidget(state_);
 
@@ -66,6 +86,20 @@ void JournalPane::showSource(bool laboratoryAvailable, bool laboratoryShown) {
     (shown ? wholeLaboratory_ : thisStation_)->setChecked(true);
     grids_->setCurrentWidget(shown ? static_cast<QWidget*>(laboratoryView_) : localView_);
     showState();
+}
+
+LaboratoryListDialog& JournalPane::showList(LaboratoryListDialog::Kind kind) {
+    const bool stations = kind == LaboratoryListDialog::Kind::Stations;
+    LaboratoryListDialog*& dialog = stations ? stations_ : deleted_;
+    if (dialog == nullptr) dialog = new LaboratoryListDialog(kind, laboratory_, this);
+    if (dialog->isVisible()) {
+        dialog->refresh();
+    } else {
+        dialog->show();
+    }
+    dialog->raise();
+    dialog->activateWindow();
+    return *dialog;
 }
 
 void JournalPane::setContextMenu(QMenu* menu) {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "journal_view.h"
+#include "laboratory_lists.h"
 #include "laboratory_model.h"
 
 class QLabel;
@@ -38,6 +39,9 @@ public:
     // The delivery's trouble (a lost link, a refused record), shown whichever grid is chosen;
     // empty when there is none.
     void setDeliveryWarning(const QString& text);
+    // Opens (or brings up) the list of the laboratory's stations, or of the records deleted
+    // from this journal on the server.
+    LaboratoryListDialog& showList(LaboratoryListDialog::Kind kind);
 
 private:
     void showState();
@@ -51,6 +55,8 @@ private:
     QLabel* state_;
     QString deliveryWarning_;
     QStackedWidget* grids_;
+    LaboratoryListDialog* stations_ = nullptr;
+    LaboratoryListDialog* deleted_ = nullptr;
 };
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "main_form.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -123,6 +124,8 @@ TMainForm::TMainForm(const QString& programDir, QWidget* parent)
     placeOnScreen();
     applyPanel();
     platform_.setLaboratoryObserver([this] { showLaboratoryState(); });
+    connect(findChild<QAction*>(QStringLiteral("menuLabSendOld")), &QAction::triggered, this,
+            [this] { platform_.sendRecordsFromBefore(); });
     platform_.setJournalViewObserver([this](station::Journal journal, bool hasRecord) {
         StationAccess held;
         station::journalViewShows(station_, journal, hasRecord);
@@ -163,6 +166,7 @@ void TMainForm::showLaboratoryState() {
         pane->showSource(status.has_value(), platform_.showingLaboratory(pane->journal()));
         if (!status) pane->setDeliveryWarning({});
     }
+    if (auto* sendOld = findChild<QAction*>(QStringLiteral("menuLabSendOld"))) sendOld->setVisible(status.has_value());
     if (laboratoryPanel_ == nullptr) return;
     laboratoryPanel_->setVisible(status.has_value());
     if (!status) {

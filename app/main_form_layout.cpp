@@ -1019,6 +1019,8 @@ void TMainForm::buildMenu() {
     QMenu* file = bar->addMenu(QStringLiteral("&Файл"));
     file->setObjectName(QStringLiteral("mnFile"));
     item(file, "menuBaseOpen", QStringLiteral("Открыть Журнал"))->setShortcut(QKeySequence(Qt::Key_F5));
+    // Shown while a laboratory server is named.
+    item(file, "menuLabSendOld", QStringLiteral("Отправить прежние записи…"))->setVisible(false);
     file->addSeparator();
     item(file, "menuExit", QStringLiteral("Выход"));
 

@@ -109,6 +109,9 @@ public:
     void refreshLaboratoryViews();
     // A record left an outbox by the window's own doing: the delivery's counts follow at once.
     void recountOutbox();
+    // "Отправить прежние записи…": the records of the open journals never queued for the
+    // laboratory go into their outboxes once each, after the operator agrees to how many.
+    void sendRecordsFromBefore();
     // Called when the laboratory is connected or disconnected, or a view's choice changes.
     void setLaboratoryObserver(std::function<void()> observer) { laboratoryObserver_ = std::move(observer); }
     // Called on the window's thread whenever the view a journal shows gains or loses the

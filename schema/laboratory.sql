@@ -267,4 +267,34 @@ CREATE VIEW laboratory_gost12801 WITH (security_barrier) AS
 REVOKE ALL ON laboratory_gost10180, laboratory_gost12801 FROM PUBLIC;
 GRANT SELECT ON laboratory_gost10180, laboratory_gost12801 TO press_station;
 
+
+-- ---- Stations seen ----
+-- Each connected station records here, every few seconds, that it is there: when the
+-- server last heard from it (the server's clock), how many of its records wait in its
+-- outbox and its program version. A station writes only its own row (its station name is
+-- the server's, from laboratory_stations); every station and the head read them all.
+CREATE TABLE laboratory_presence (
+    station          text COLLATE "C" PRIMARY KEY DEFAULT laboratory_station(),
+    last_seen        timestamptz NOT NULL DEFAULT now(),
+    waiting          bigint NOT NULL CHECK (waiting >= 0),
+    program_version  text COLLATE "C" NOT NULL CHECK (length(program_version) <= 64)
+);
+
+-- The time a station was seen is the server's, on every write, as the arrival time is.
+CREATE FUNCTION laboratory_seen() RETURNS trigger
+    LANGUAGE plpgsql SET search_path = pg_catalog
+    AS $$ BEGIN NEW.last_seen := pg_catalog.now(); RETURN NEW; END $$;
+CREATE TRIGGER laboratory_presence_seen BEFORE INSERT OR UPDATE ON laboratory_presence
+    FOR EACH ROW EXECUTE FUNCTION laboratory_seen();
+
+REVOKE ALL ON laboratory_presence FROM PUBLIC;
+GRANT SELECT ON laboratory_presence TO press_station;
+GRANT INSERT (waiting, program_version), UPDATE (waiting, program_version) ON laboratory_presence TO press_station;
+ALTER TABLE laboratory_presence ENABLE ROW LEVEL SECURITY;
+CREATE POLICY read_every_station ON laboratory_presence FOR SELECT TO press_station USING (true);
+CREATE POLICY insert_own_row ON laboratory_presence FOR INSERT TO press_station
+    WITH CHECK (station = laboratory_station());
+CREATE POLICY update_own_row ON laboratory_presence FOR UPDATE TO press_station
+    USING (station = laboratory_station()) WITH CHECK (station = laboratory_station());
+
 COMMIT;

@@ -13,6 +13,9 @@
 
 namespace station {
 
+// The program's version as a station reports it to the laboratory server.
+inline constexpr std::string_view kProgramVersion = "3.69D";
+
 // A record's identifier, made when it is written: a random (version 4) UUID in its usual
 // text form, 36 characters in lower case. The server ignores a second copy of a record by it.
 std::string newRecordUid();

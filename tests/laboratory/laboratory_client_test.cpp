@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <set>
 #include <sqlite3.h>
@@ -22,6 +23,7 @@
 #include "journal_files.h"
 #include "laboratory_delivery_worker.h"
 #include "laboratory_model.h"
+#include "laboratory_reader.h"
 #include "outbox_fill.h"
 #include "pg_session.h"
 #include "laboratory_fixture.h"
@@ -194,6 +196,145 @@ TEST_F(LaboratoryClientTest, ARecordTheServerAlreadyHasIsNotAddedAgain) {
     EXPECT_EQ(serverCount("record_uid = '" + *uid + "'"), 1);
 }
 
+TEST_F(LaboratoryClientTest, RecordsFromBeforeAreSentOnceEachHoweverOftenTheCommandRuns) {
+    // Three records written while no server was named: the journal kept no outbox.
+    const fs::path file = test_support::makeJournal(root / "a", Journal::Gost12801);
+    auto opened = app::JournalDatabase::open(file, Journal::Gost12801);
+    ASSERT_TRUE(opened.database) << opened.opening.reason;
+    auto& journal = *opened.database;
+    for (const char* type : {"прежняя 1", "прежняя 2", "прежняя 3"}) ASSERT_TRUE(journal.append(asphalt(type)).key);
+    // The server is named: one record written since goes by itself.
+    ASSERT_FALSE(journal.keepOutbox());
+    ASSERT_TRUE(journal.append(asphalt("новая")).key);
+    EXPECT_EQ(journal.recordsFromBefore(), 3);
+    app::LaboratoryDelivery delivery(settingsFor("press_a", "Пресс А"), {{Journal::Gost12801, file}});
+    ASSERT_TRUE(waitUntil([&] { return waiting(journal) == 0; })) << station::laboratoryStatusText(delivery.status());
+    EXPECT_EQ(serverCount(), 1);
+
+    // Run twice: the first queues the three, the second finds nothing left to send.
+    for (const std::int64_t expected : {3, 0}) {
+        std::int64_t queued = -1;
+        ASSERT_FALSE(journal.queueRecordsFromBefore(queued));
+        EXPECT_EQ(queued, expected);
+        delivery.wake();
+        ASSERT_TRUE(waitUntil([&] { return waiting(journal) == 0; })) << station::laboratoryStatusText(delivery.status());
+    }
+    EXPECT_EQ(journal.recordsFromBefore(), 0);
+    EXPECT_EQ(serverCount(), 4);
+    EXPECT_EQ(serverCount("\"TestType\" LIKE 'прежняя %'"), 3);
+    EXPECT_EQ(server()->queryValue("SELECT count(DISTINCT \"RecNo\") FROM db12801"), "4");
+
+    // A record deleted locally frees its number; the next record under it is a new one and
+    // goes by itself, not as one from before.
+    const auto last = journal.append(asphalt("удалённая"));
+    ASSERT_TRUE(last.key);
+    ASSERT_FALSE(journal.remove(*last.key));
+    const auto reused = journal.append(asphalt("на её месте"));
+    ASSERT_TRUE(reused.key);
+    EXPECT_EQ(journal.recordsFromBefore(), 0);
+    ASSERT_TRUE(waitUntil([&] { return serverCount("\"TestType\" = 'на её месте'") == 1; }));
+}
+
+TEST_F(LaboratoryClientTest, AJournalThatDeliveredBeforeItKeptMarksSendsNothingAgain) {
+    // An outbox of a journal that delivered before the marks were kept: its records went
+    // to the server already, or may have, and are not offered as records from before.
+    const fs::path file = test_support::makeJournal(root / "a", Journal::Gost12801);
+    {
+        auto opened = app::JournalDatabase::open(file, Journal::Gost12801);
+        ASSERT_TRUE(opened.database);
+        for (const char* type : {"отправлена 1", "отправлена 2"}) ASSERT_TRUE(opened.database->append(asphalt(type)).key);
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE laboratory_outbox (record_uid TEXT PRIMARY KEY NOT NULL, record_key INTEGER "
+                           "NOT NULL UNIQUE, queued_at TEXT NOT NULL, attempts INTEGER NOT NULL DEFAULT 0, refusal TEXT)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    auto opened = app::JournalDatabase::open(file, Journal::Gost12801);
+    ASSERT_TRUE(opened.database);
+    ASSERT_FALSE(opened.database->keepOutbox());
+    EXPECT_EQ(opened.database->recordsFromBefore(), 0);
+    std::int64_t queued = -1;
+    ASSERT_FALSE(opened.database->queueRecordsFromBefore(queued));
+    EXPECT_EQ(queued, 0);
+    EXPECT_EQ(waiting(*opened.database), 0);
+}
+
+// The server's PC dies: a laboratory with a streaming standby promotes it, and the stations,
+// whose connection string names both servers, go on delivering to it without a settings
+// change, losing and doubling nothing; the laboratory view reads from it.
+TEST_F(LaboratoryClientTest, WhenThePrimaryDiesThePromotedStandbyGetsEveryRecordOnce) {
+    constexpr int kEach = 400;
+    const std::vector<labtest::PostgresServer::Station> stations = {{"press_a", "Пресс А", "a-secret"},
+                                                                    {"press_b", "Пресс Б", "b-secret"}};
+    std::string why;
+    auto primary = labtest::PostgresServer::start(PRESS_LABORATORY_SCHEMA, stations, why);
+    ASSERT_TRUE(primary) << why;
+    auto standby = labtest::PostgresServer::startStandby(*primary, stations, why);
+    ASSERT_TRUE(standby) << why;
+    const auto count = [](labtest::PostgresServer& on) {
+        const auto value = on.queryValue("SELECT count(*) FROM db12801");
+        return value ? std::stoll(*value) : -1;
+    };
+
+    auto journalA = localJournal("a", Journal::Gost12801);
+    auto journalB = localJournal("b", Journal::Gost12801);
+    ASSERT_TRUE(journalA && journalB);
+    const auto settings = [&](const std::string& role, const std::string& name) {
+        return app::LaboratorySettings{standby->multiHostConnectionString(*primary, role), name, 2000ms};
+    };
+    app::LaboratoryDelivery deliveryA(settings("press_a", "Пресс А"),
+                                      {{Journal::Gost12801, journalFile("a", Journal::Gost12801)}});
+    app::LaboratoryDelivery deliveryB(settings("press_b", "Пресс Б"),
+                                      {{Journal::Gost12801, journalFile("b", Journal::Gost12801)}});
+    // Both stations write on, a record every few milliseconds, through the failure.
+    const auto write = [](app::JournalDatabase& journal, app::LaboratoryDelivery& delivery, const std::string& tag) {
+        for (int i = 0; i < kEach; ++i) {
+            const auto written = journal.append(asphalt(tag + std::to_string(i)));
+            ASSERT_TRUE(written.key) << written.error;
+            delivery.wake();
+            std::this_thread::sleep_for(5ms);
+        }
+    };
+    std::thread a([&] { write(*journalA, deliveryA, "a"); });
+    std::thread b([&] { write(*journalB, deliveryB, "b"); });
+    const bool midway = waitUntil([&] { return count(*primary) >= 100; }, 30s);
+
+    // The primary's PC dies for good; the head promotes the standby.
+    const auto stopped = std::chrono::steady_clock::now();
+    const bool crashed = primary->crash(why);
+    const bool promoted = crashed && standby->promote(why);
+    const std::int64_t before = count(*standby);
+    const bool arrived = promoted && waitUntil([&] { return count(*standby) > before; }, 60s);
+    const auto firstRecord = std::chrono::steady_clock::now() - stopped;
+    a.join();
+    b.join();
+    ASSERT_TRUE(midway) << station::laboratoryStatusText(deliveryA.status());
+    ASSERT_TRUE(promoted) << why;
+    ASSERT_TRUE(arrived) << station::laboratoryStatusText(deliveryA.status());
+    std::cout << "[ failover ] the primary stopped, the standby promoted: the first record committed on it "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(firstRecord).count() << " ms after the stop ("
+              << before << " of " << 2 * kEach << " records were on it at the promotion)" << std::endl;
+
+    ASSERT_TRUE(waitUntil([&] { return waiting(*journalA) == 0 && waiting(*journalB) == 0; }, 90s))
+        << station::laboratoryStatusText(deliveryA.status()) << " / " << station::laboratoryStatusText(deliveryB.status());
+    EXPECT_EQ(count(*standby), 2 * kEach);
+    EXPECT_EQ(standby->queryValue("SELECT count(DISTINCT (station, \"RecNo\")) FROM db12801"), std::to_string(2 * kEach));
+    EXPECT_EQ(standby->queryValue("SELECT count(*) FROM db12801 WHERE station = 'Пресс А' AND \"TestType\" LIKE 'a%'"),
+              std::to_string(kEach));
+
+    // The laboratory view, on the same string, reads from the new primary.
+    app::LaboratoryReader reader(standby->multiHostConnectionString(*primary, "press_b"), 2000ms);
+    app::LaboratoryModel model(Journal::Gost12801, {{"TestType", QStringLiteral("Вид"), 100, Qt::AlignLeft}});
+    model.setReader(&reader);
+    model.setFilter({{"TestType", "a399"}});
+    ASSERT_TRUE(waitUntil([&] { return !model.loading() && model.rowCount() == 1; }))
+        << model.lastError().toStdString();
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole).toString(), QStringLiteral("Пресс А"));
+}
+
 TEST_F(LaboratoryClientTest, AProgramKilledDuringADeliveryDeliversNothingTwice) {
     constexpr int kRecords = 20000;
     const fs::path file = test_support::journalWithWaitingRecords(
@@ -242,6 +383,34 @@ TEST_F(LaboratoryClientTest, ARecordTheServerRefusesIsShownWithItsReasonAndKept)
     EXPECT_NE(station::laboratoryStatusText(status).find("отклонено сервером: 1"), std::string::npos);
     EXPECT_EQ(waiting(*journal), 1);
     EXPECT_EQ(serverCount(), 0);
+}
+
+// A connected station tells the server, every few seconds, that it is there, with what
+// waits in its outbox and its version, under the name the server has for its role (not the
+// one in its settings); the figures follow the outbox.
+TEST_F(LaboratoryClientTest, AConnectedStationReportsItselfWithWhatWaits) {
+    ASSERT_FALSE(server()->execute("DELETE FROM laboratory_presence"));
+    auto journal = localJournal("a", Journal::Gost12801);
+    ASSERT_TRUE(journal);
+    const auto seen = [&] {
+        return server()->queryValue("SELECT concat_ws('|', station, waiting, program_version, "
+                                    "last_seen > now() - interval '10 seconds') FROM laboratory_presence")
+            .value_or("?");
+    };
+    {
+        // The settings name the wrong station: its records are refused and wait.
+        ASSERT_TRUE(journal->append(asphalt("отказ 1")).key);
+        ASSERT_TRUE(journal->append(asphalt("отказ 2")).key);
+        app::LaboratoryDelivery delivery(settingsFor("press_a", "Пресс Б"),
+                                         {{Journal::Gost12801, journalFile("a", Journal::Gost12801)}});
+        EXPECT_TRUE(waitUntil([&] { return seen() == "Пресс А|2|3.69D|t"; }, 30s)) << seen();
+    }
+    // The same station with its own name: its records go, and it says none waits.
+    app::LaboratoryDelivery delivery(settingsFor("press_a", "Пресс А"),
+                                     {{Journal::Gost12801, journalFile("a", Journal::Gost12801)}});
+    ASSERT_TRUE(waitUntil([&] { return serverCount() == 2; }, 30s)) << station::laboratoryStatusText(delivery.status());
+    EXPECT_TRUE(waitUntil([&] { return seen() == "Пресс А|0|3.69D|t"; }, 30s)) << seen();
+    EXPECT_EQ(server()->queryValue("SELECT count(*) FROM laboratory_presence"), "1");
 }
 
 TEST_F(LaboratoryClientTest, AnUnreachableServerIsNamedAndTheLocalJournalWorksOn) {

@@ -439,6 +439,58 @@ TEST_F(LaboratoryServer, ADeletionLeavesATraceNoStationCanTouch) {
     EXPECT_EQ(server().queryValue("SELECT count(*) FROM laboratory_deleted" + where), "1");
 }
 
+// A station tells the server it is there: its own row only, its name and the time the
+// server's; every station reads every row.
+TEST_F(LaboratoryServer, AStationRecordsOnlyItsOwnPresence) {
+    Connection a = connect(stationA);
+    Connection b = connect(stationB);
+    ASSERT_FALSE(server().execute("DELETE FROM laboratory_presence"));
+    const std::string report = "INSERT INTO laboratory_presence (waiting, program_version) VALUES (%W, '3.69D') "
+                               "ON CONFLICT (station) DO UPDATE SET waiting = EXCLUDED.waiting, "
+                               "program_version = EXCLUDED.program_version";
+    const auto reportOf = [&](int waiting) {
+        std::string sql = report;
+        sql.replace(sql.find("%W"), 2, std::to_string(waiting));
+        return sql;
+    };
+    ASSERT_TRUE(run(a.get(), reportOf(3)).ok());
+    ASSERT_TRUE(run(b.get(), reportOf(0)).ok());
+    // Both seen an hour ago (the server's own trigger held back for the change).
+    ASSERT_FALSE(server().execute("SET session_replication_role = replica; "
+                                  "UPDATE laboratory_presence SET last_seen = now() - interval '1 hour'"));
+    const Outcome again = run(a.get(), reportOf(5));
+    ASSERT_TRUE(again.ok()) << again.error;
+    const std::string rows = "SELECT string_agg(concat_ws('|', station, waiting, program_version, "
+                             "last_seen > now() - interval '1 minute'), ' / ' ORDER BY station) FROM laboratory_presence";
+    const std::string expected = stationA.name + "|5|3.69D|t / " + stationB.name + "|0|3.69D|f";
+    EXPECT_EQ(run(a.get(), rows).value, expected);
+    EXPECT_EQ(run(b.get(), rows).value, expected);
+
+    const std::string bRow = " WHERE station = " + labtest::sqlLiteral(stationB.name);
+    const struct {
+        const char* what;
+        std::string sql;
+    } attempts[] = {
+        {"writes another station's row", "INSERT INTO laboratory_presence (station, waiting, program_version) VALUES (" +
+                                             labtest::sqlLiteral(stationB.name) + ", 0, 'x')"},
+        {"sets its own time", "INSERT INTO laboratory_presence (last_seen, waiting, program_version) VALUES "
+                              "(now() + interval '1 day', 0, 'x') ON CONFLICT (station) DO UPDATE SET last_seen = "
+                              "EXCLUDED.last_seen"},
+        {"renames its row", "UPDATE laboratory_presence SET station = 'Пресс В'"},
+        {"removes a row", "DELETE FROM laboratory_presence" + bRow},
+    };
+    for (const auto& attempt : attempts) {
+        SCOPED_TRACE(attempt.what);
+        const Outcome tried = run(a.get(), attempt.sql);
+        EXPECT_FALSE(tried.ok()) << "touched " << tried.rowsTouched;
+    }
+    // An update of another station's row finds nothing to change.
+    const Outcome other = run(a.get(), "UPDATE laboratory_presence SET waiting = 99" + bRow);
+    ASSERT_TRUE(other.ok()) << other.error;
+    EXPECT_EQ(other.rowsTouched, "0");
+    EXPECT_EQ(run(b.get(), rows).value, expected);
+}
+
 // The typed views read the journals' texts as dates and numbers (invalid ones as NULL), so
 // the head can ask "mean strength of class B25 by month" in SQL, as a station may too.
 TEST_F(LaboratoryServer, TheTypedViewsAnswerTheMeanStrengthByMonth) {
@@ -521,6 +573,8 @@ TEST_F(LaboratoryServer, AVersion1DatabaseIsUpgradedKeepingEveryRecord) {
     EXPECT_NE(run(a.get(), forged).error.find("permission denied"), std::string::npos);
     const Outcome delivered = run(b.get(), insertSql(journals[1], newRecordUid(), stationB.name, 9));
     EXPECT_TRUE(delivered.ok()) << delivered.error;
+    const Outcome seen = run(b.get(), "INSERT INTO laboratory_presence (waiting, program_version) VALUES (0, '3.69D')");
+    EXPECT_TRUE(seen.ok()) << seen.error;
 
     const std::string upgraded = everything();
     const auto again = old->execute(upgrade);

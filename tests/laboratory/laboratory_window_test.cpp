@@ -2,6 +2,7 @@
 // the status bar, the choice between this station's journal and the laboratory's, the
 // filter, the protocol and the delete on a laboratory record; and settings it cannot use.
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -9,14 +10,18 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "journal_database.h"
 #include "journal_files.h"
+#include "laboratory_lists.h"
 #include "laboratory_delivery_worker.h"
 #include "modal_answerer.h"
 #include "pg_session.h"
@@ -38,10 +43,12 @@ protected:
         LaboratoryServerFixture::SetUp();
         ASSERT_TRUE(folder.isValid());
     }
-    void start(const std::string& laboratory) {
+    // `beforeStart` runs on the prepared program folder before the window opens it.
+    void start(const std::string& laboratory, const std::function<void()>& beforeStart = {}) {
         const QByteArray config = "LINK_PORT=COM1\r\nCOM1_DEVICE=/dev/no-such-press-line\r\n[LABORATORY]\r\n" +
                                   QByteArray::fromStdString(laboratory);
         ASSERT_TRUE(prepareProgramFolder(folder, config));
+        if (beforeStart) beforeStart();
         modals.expect(test_support::kMissingLineBox);
         form = startWindowWithTimersHeld(folder);
     }
@@ -134,6 +141,121 @@ TEST_F(LaboratoryWindowTest, TheLaboratorysRecordsAreDeliveredShownFilteredPrint
     QTest::keyClick(type, Qt::Key_Backspace);
     EXPECT_EQ(form->platform().currentJournalRecord(Journal::Gost12801).value_or(station::JournalRecord{}).key,
               *written.key);
+}
+
+// The laboratory view's lists: the stations with when each was last seen, what waits in
+// its outbox and its version, a silent one marked; and the trace of deleted records.
+TEST_F(LaboratoryWindowTest, TheLaboratoryViewListsTheStationsASilentOneMarkedAndTheDeletedRecords) {
+    // Station B was last heard from an hour ago (its time set past the server's own clock);
+    // a record of station A was deleted on the server.
+    ASSERT_FALSE(server()->execute("DELETE FROM laboratory_presence; DELETE FROM laboratory_deleted; "
+                                   "SET session_replication_role = replica; "
+                                   "INSERT INTO laboratory_presence VALUES ('Пресс Б', now() - interval '1 hour', 4, '3.60A')"));
+    {
+        std::atomic<bool> stop{false};
+        app::PgSession session(stop);
+        ASSERT_FALSE(session.connect(server()->connectionString("press_a"), 5s));
+        const std::string uid = station::newRecordUid();
+        ASSERT_TRUE(session
+                        .exec(app::laboratoryInsertStatement(Journal::Gost12801, 1),
+                              app::laboratoryInsertValues(uid, "Пресс А", asphaltSet("10.12.2026", "п.13 Сжатие",
+                                                                                    "01.12.2026", "км 3")),
+                              5s)
+                        .ok);
+        ASSERT_TRUE(session.exec("DELETE FROM db12801 WHERE record_uid = $1", {uid}, 5s).ok);
+    }
+    start("CONNECTION=" + server()->connectionString("press_a") + "\r\nSTATION=Пресс А\r\n");
+    auto* status = widget<QLabel>("stBarLaboratory");
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(waitUntil([&] { return status->text().contains(QStringLiteral("на связи")); }));
+    widget<QRadioButton>("dbg12801Laboratory")->click();
+
+    auto* lists = widget<QAbstractButton>("dbg12801LabLists");
+    ASSERT_TRUE(lists);
+    EXPECT_TRUE(lists->isVisibleTo(lists->parentWidget()->parentWidget()));  // in its pane
+    auto* stationsItem = widget<QAction>("dbg12801LabStations");
+    ASSERT_TRUE(stationsItem);
+    stationsItem->trigger();
+    auto* stations = form->findChild<app::LaboratoryListDialog*>(QStringLiteral("laboratoryStations"));
+    ASSERT_TRUE(stations);
+    EXPECT_TRUE(stations->isVisible());
+    QTableWidget& list = stations->table();
+    const auto text = [&](QTableWidget& table, int row, int column) {
+        const QTableWidgetItem* item = table.item(row, column);
+        return item ? item->text() : QString();
+    };
+    // This station reports itself every few seconds: its row comes once it has.
+    ASSERT_TRUE(waitUntil([&] { return list.rowCount() == 2 && text(list, 0, 4) == QStringLiteral("на связи"); }, 30s))
+        << stations->stateText().toStdString();
+    EXPECT_EQ(text(list, 0, 0), QStringLiteral("Пресс А"));
+    EXPECT_EQ(text(list, 0, 2), QStringLiteral("0"));
+    EXPECT_EQ(text(list, 0, 3), QStringLiteral("3.69D"));
+    EXPECT_FALSE(text(list, 0, 1).isEmpty());
+    EXPECT_EQ(text(list, 1, 0), QStringLiteral("Пресс Б"));
+    EXPECT_EQ(text(list, 1, 2), QStringLiteral("4"));
+    EXPECT_EQ(text(list, 1, 3), QStringLiteral("3.60A"));
+    EXPECT_EQ(text(list, 1, 4), QStringLiteral("молчит больше минуты"));
+    EXPECT_EQ(list.item(1, 0)->foreground().color(), QColor(0xB0, 0x00, 0x00));
+    EXPECT_NE(list.item(0, 0)->foreground().color(), QColor(0xB0, 0x00, 0x00));
+    EXPECT_TRUE(stations->stateText().contains(QStringLiteral("Станций: 2, из них не на связи: 1")))
+        << stations->stateText().toStdString();
+
+    // Station B comes back: the list, read again while shown, says so.
+    {
+        std::atomic<bool> stop{false};
+        app::PgSession session(stop);
+        ASSERT_FALSE(session.connect(server()->connectionString("press_b"), 5s));
+        ASSERT_TRUE(session.exec("UPDATE laboratory_presence SET waiting = 0", {}, 5s).ok);
+    }
+    EXPECT_TRUE(waitUntil([&] { return text(list, 1, 4) == QStringLiteral("на связи"); }, 15s));
+    EXPECT_EQ(text(list, 1, 2), QStringLiteral("0"));
+
+    widget<QAction>("dbg12801LabDeleted")->trigger();
+    auto* deleted = form->findChild<app::LaboratoryListDialog*>(QStringLiteral("laboratoryDeleted"));
+    ASSERT_TRUE(deleted);
+    QTableWidget& trace = deleted->table();
+    ASSERT_TRUE(waitUntil([&] { return trace.rowCount() == 1; })) << deleted->stateText().toStdString();
+    EXPECT_FALSE(text(trace, 0, 0).isEmpty());                   // when
+    EXPECT_EQ(text(trace, 0, 1), QStringLiteral("Пресс А"));     // who deleted it
+    EXPECT_EQ(text(trace, 0, 2), QStringLiteral("Пресс А"));     // whose record
+    EXPECT_EQ(text(trace, 0, 5), QStringLiteral("10.12.2026"));
+    EXPECT_EQ(text(trace, 0, 6), QStringLiteral("п.13 Сжатие"));
+    EXPECT_EQ(text(trace, 0, 7), QStringLiteral("км 3"));
+    stations->close();
+    deleted->close();
+}
+
+// "Отправить прежние записи…": records written before the server was named go once each,
+// and a second run finds none.
+TEST_F(LaboratoryWindowTest, RecordsFromBeforeAreSentOnceOnTheOperatorsWord) {
+    start("CONNECTION=" + server()->connectionString("press_a") + "\r\nSTATION=Пресс А\r\n", [&] {
+        const std::filesystem::path file =
+            std::filesystem::path(folder.path().toStdString()) / station::journalFile(Journal::Gost12801);
+        auto opened = app::JournalDatabase::open(file, Journal::Gost12801);
+        ASSERT_TRUE(opened.database) << opened.opening.reason;
+        for (const char* address : {"км 1", "км 2"}) {
+            ASSERT_TRUE(opened.database->append(asphaltSet("01.12.2026", "п.13 Сжатие", "20.11.2026", address)).key);
+        }
+    });
+    auto* status = widget<QLabel>("stBarLaboratory");
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(waitUntil([&] { return status->text().contains(QStringLiteral("на связи, ждут 0")); }))
+        << status->text().toStdString();
+    EXPECT_EQ(serverCount(), 0);
+    auto* send = form->findChild<QAction*>(QStringLiteral("menuLabSendOld"));
+    ASSERT_TRUE(send);
+    EXPECT_TRUE(send->isVisible());
+    modals.expect(QStringLiteral("Записей, ещё не отправленных на сервер лаборатории: 2. Отправить их?"));
+    modals.expect(QStringLiteral("Поставлено в очередь отправки записей: 2."));
+    send->trigger();
+    EXPECT_TRUE(modals.saw(QStringLiteral("Поставлено в очередь отправки записей: 2.")));
+    ASSERT_TRUE(waitUntil([&] { return serverCount() == 2; }));
+    modals.expect(QStringLiteral("Прежних записей нет"));
+    send->trigger();
+    EXPECT_TRUE(modals.saw(QStringLiteral("Прежних записей нет")));
+    EXPECT_TRUE(waitUntil([&] { return status->text().contains(QStringLiteral("ждут 0")); }));
+    EXPECT_EQ(serverCount(), 2);
+    EXPECT_EQ(serverCount("\"SerNum\" = 'км 1'"), 1);
 }
 
 // "В CSV..." on the laboratory's view: the file is written when the server has answered,

@@ -422,6 +422,17 @@ std::unique_ptr<PostgresServer> PostgresServer::launch(const fs::path& schemaFil
                                                             const std::vector<Station>& stations,
                                                             std::string& whyNot, int tlsPort) {
     const auto started = Clock::now();
+    auto server = prepare(whyNot, tlsPort);
+    if (!server)
+        return nullptr;
+    if (!server->makeCluster(whyNot) || (server->tls_ && !server->makeTls(whyNot)) || !server->startServer(whyNot) || !server->writePasswordFile(stations, whyNot) ||
+        !server->makeDatabase(schemaFile, stations, whyNot))
+        return nullptr;
+    server->startupTime_ = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+    return server;
+}
+
+std::unique_ptr<PostgresServer> PostgresServer::prepare(std::string& whyNot, int tlsPort) {
     std::unique_ptr<PostgresServer> server(new PostgresServer());
     if (tlsPort != 0) {
         server->tls_ = true;
@@ -480,12 +491,81 @@ std::unique_ptr<PostgresServer> PostgresServer::launch(const fs::path& schemaFil
         return nullptr;
     server->binDir_ = *binDir;
     server->adminPassword_ = randomPassword();
-
-    if (!server->makeCluster(whyNot) || (server->tls_ && !server->makeTls(whyNot)) || !server->startServer(whyNot) || !server->writePasswordFile(stations, whyNot) ||
-        !server->makeDatabase(schemaFile, stations, whyNot))
-        return nullptr;
-    server->startupTime_ = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+    server->passwordHosts_ = {server->folder_};
     return server;
+}
+
+std::unique_ptr<PostgresServer> PostgresServer::startStandby(PostgresServer& primary,
+                                                             const std::vector<Station>& stations,
+                                                             std::string& whyNot) {
+    const auto started = Clock::now();
+    auto standby = prepare(whyNot, 0);
+    if (!standby)
+        return nullptr;
+    standby->port_ = primary.port_;
+    standby->adminPassword_ = primary.adminPassword_;
+    standby->passwordHosts_ = {primary.folder_, standby->folder_};
+    // The copy, with what the standby needs to follow the primary (standby.signal and the
+    // primary's address), taken through the primary's socket as its superuser.
+    const std::string source = "host=" + conninfoValue(primary.folder_.string()) + " port=" +
+                               std::to_string(primary.port_) + " user=" + conninfoValue(adminRole) +
+                               " password=" + conninfoValue(primary.adminPassword_);
+    if (!standby->runTool("pg_basebackup",
+                          {"-D", standby->dataDir_.string(), "-R", "-X", "stream", "-c", "fast", "-d", source},
+                          std::chrono::seconds(120), whyNot))
+        return nullptr;
+    {
+        std::ofstream conf(standby->dataDir_ / "postgresql.conf", std::ios::app);
+        conf << "\n# The standby's own socket\n"
+             << "unix_socket_directories = " << configString(standby->folder_.string()) << "\n";
+        if (!conf) {
+            whyNot = "cannot write the standby's settings";
+            return nullptr;
+        }
+    }
+    if (!standby->startServer(whyNot) || !standby->writePasswordFile(stations, whyNot))
+        return nullptr;
+    // Every commit on the primary waits until the standby has it.
+    for (const char* setting : {"ALTER SYSTEM SET synchronous_standby_names = '*'",
+                                "ALTER SYSTEM SET synchronous_commit = 'on'", "SELECT pg_reload_conf()"}) {
+        if (auto failed = primary.execute(setting)) {
+            whyNot = "the primary does not wait for its standby: " + *failed;
+            return nullptr;
+        }
+    }
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (primary.queryValue("SELECT count(*) FROM pg_stat_replication WHERE state = 'streaming' AND "
+                              "sync_state = 'sync'") != "1") {
+        if (Clock::now() > deadline) {
+            whyNot = "the standby does not follow the primary synchronously: " + primary.lastError() + "\nstandby log: " +
+                     trimmed(readFile(standby->logFile(), maxMessageBytes).value_or("(none)"));
+            return nullptr;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    standby->startupTime_ = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+    return standby;
+}
+
+std::string PostgresServer::multiHostConnectionString(const PostgresServer& primary, const std::string& role) const {
+    return "host=" + conninfoValue(primary.folder_.string() + "," + folder_.string()) + " port=" +
+           std::to_string(primary.port_) + "," + std::to_string(port_) + " dbname=" + conninfoValue(databaseName) +
+           " user=" + conninfoValue(role) + " passfile=" + conninfoValue(passwordFile_.string()) +
+           " target_session_attrs=read-write";
+}
+
+bool PostgresServer::promote(std::string& whyNot) {
+    return runTool("pg_ctl", {"-D", dataDir_.string(), "-w", "-t", "60", "promote"}, std::chrono::seconds(90), whyNot);
+}
+
+bool PostgresServer::crash(std::string& whyNot) {
+    if (paused_ && !resume(whyNot))
+        return false;
+    if (!runTool("pg_ctl", {"-D", dataDir_.string(), "-m", "immediate", "-w", "-t", "60", "stop"},
+                 std::chrono::seconds(90), whyNot))
+        return false;
+    running_ = false;
+    return true;
 }
 
 PostgresServer::~PostgresServer() {
@@ -580,10 +660,13 @@ bool PostgresServer::writePasswordFile(const std::vector<Station>& stations, std
     }
     ::fchmod(fd, 0600);
     std::string text;
-    const std::string hostPort = passwordFileField(folder_.string()) + ":" + std::to_string(port_) + ":*:";
-    text += hostPort + passwordFileField(adminRole) + ":" + passwordFileField(adminPassword_) + "\n";
+    for (const fs::path& host : passwordHosts_) {
+        const std::string hostPort = passwordFileField(host.string()) + ":" + std::to_string(port_) + ":*:";
+        text += hostPort + passwordFileField(adminRole) + ":" + passwordFileField(adminPassword_) + "\n";
+        for (const auto& s : stations)
+            text += hostPort + passwordFileField(s.role) + ":" + passwordFileField(s.password) + "\n";
+    }
     for (const auto& s : stations) {
-        text += hostPort + passwordFileField(s.role) + ":" + passwordFileField(s.password) + "\n";
         if (tls_)
             text += "127.0.0.1:" + std::to_string(port_) + ":*:" + passwordFileField(s.role) + ":" +
                     passwordFileField(s.password) + "\n";

@@ -40,6 +40,22 @@ public:
     static constexpr const char* adminRole = "lab_admin";
     static constexpr const char* databaseName = "laboratory";
 
+    // A streaming standby of a running server, as a laboratory keeps one on a second PC: a
+    // copy of its cluster taken with pg_basebackup into a folder of its own, following the
+    // primary's writes, with a socket of its own (the same port number in another folder).
+    // The primary is then made to wait for the standby at every commit
+    // (synchronous_standby_names = '*'), so a commit a station was told of is on the
+    // standby too. The standby's password file holds every role for both servers.
+    static std::unique_ptr<PostgresServer> startStandby(PostgresServer& primary, const std::vector<Station>& stations,
+                                                        std::string& whyNot);
+    // A libpq multi-host string for a station: the primary, then this standby, the first
+    // that takes writes (target_session_attrs=read-write).
+    std::string multiHostConnectionString(const PostgresServer& primary, const std::string& role) const;
+    // The standby becomes a primary (pg_ctl promote), and takes writes when this returns.
+    bool promote(std::string& whyNot);
+    // The server's PC dies: the server ends at once, without a shutdown (immediate mode).
+    bool crash(std::string& whyNot);
+
     // Starts a server with the database "laboratory" made from the schema file, and for each
     // station a LOGIN role IN ROLE press_station listed in laboratory_stations. Empty pointer
     // and the reason when the server cannot be made or started.
@@ -123,6 +139,8 @@ private:
         std::string name;
     };
 
+    // The folder, its user and the clean-up watchdog, before a cluster is made in it.
+    static std::unique_ptr<PostgresServer> prepare(std::string& whyNot, int tlsPort);
     bool makeCluster(std::string& whyNot);
     // The authorities and the server's certificate, its TLS settings and the line that
     // lets the stations in over TCP with TLS only.
@@ -153,6 +171,8 @@ private:
     bool paused_ = false;
     std::string lastError_;
     std::chrono::milliseconds startupTime_{0};
+    // The socket folders the password file names (this server's; a standby's adds its primary's).
+    std::vector<std::filesystem::path> passwordHosts_;
 };
 
 }  // namespace labtest
