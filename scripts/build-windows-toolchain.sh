@@ -21,6 +21,8 @@
 #
 #     scripts/build-windows-toolchain.sh            build what is missing
 #     scripts/build-windows-toolchain.sh --clean    afterwards remove work/ (sources and trees)
+#     scripts/build-windows-toolchain.sh --only sqlite --only libpq    just those steps
+# (steps: sources qt-unpack qt-configure qt-build qt-install qcustomplot sqlite libpq)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -32,7 +34,15 @@ done_dir="$root/done"
 log="$root/build.log"
 jobs="${PRESS_WINDOWS_JOBS:-$(nproc)}"
 clean_after=0
-[ "${1:-}" = "--clean" ] && clean_after=1
+only=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --clean) clean_after=1 ;;
+        --only) shift; only+=("$1") ;;
+        *) echo "usage: $0 [--clean] [--only STEP]..." >&2; exit 2 ;;
+    esac
+    shift
+done
 
 mkdir -p "$sources" "$work" "$prefix" "$done_dir"
 : >>"$log"
@@ -50,6 +60,9 @@ summary=()
 # step <name> <function>: runs the function unless its mark exists, timing it.
 step() {
     local name="$1" fn="$2"
+    if [ ${#only[@]} -gt 0 ] && ! printf '%s\n' "${only[@]}" | grep -qx "$name"; then
+        return 0
+    fi
     if [ -e "$done_dir/$name" ]; then
         summary+=("$(printf '%-22s reused (built %s)' "$name" "$(cat "$done_dir/$name")")")
         return 0

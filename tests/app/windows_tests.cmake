@@ -9,7 +9,7 @@ add_executable(app_windows_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/thread_timer_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app_test_main.cpp)
 add_executable(windows_link_tests
-  ${CMAKE_CURRENT_SOURCE_DIR}/windows_link_run_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/windows_link_run.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app_test_main.cpp)
 foreach(tests app_windows_tests windows_link_tests)
   target_link_libraries(${tests} PRIVATE press_app Qt6::Test GTest::gtest)

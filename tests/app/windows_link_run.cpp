@@ -1,3 +1,5 @@
+// Built only for Windows (tests/app/windows_tests.cmake); its name keeps it out of the Linux
+// window tests, which take every *_test.cpp.
 // The program for Windows on its own serial port, under Wine: COM1 is linked to a
 // pseudo-terminal whose other end is tools/press-sim (scripts/windows_program_tests.sh sets
 // the line up and names press-sim's report file in PRESS_SIM_REPORT). The link comes up, a
