@@ -7,6 +7,7 @@ add_executable(app_windows_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/chart_axes_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/russian_file_list_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/thread_timer_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/windows_platform_checks.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app_test_main.cpp)
 add_executable(windows_link_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/windows_link_run.cpp
