@@ -45,7 +45,7 @@ TEST(WindowsPaths, CyrillicFolderAndFileNamesReachTheSameFilesAsQt) {
     const QString results = QDir(folder).filePath(QStringLiteral("Результаты №1.csv"));
 
     const std::filesystem::path path = app::pathFromQString(results);
-    std::ofstream(path) << "сила;перемещение\n";
+    std::ofstream(path, std::ios::binary) << "сила;перемещение\n";
     QFile file(results);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "a path from Qt's name missed the file";
     EXPECT_EQ(QString::fromUtf8(file.readAll()), QStringLiteral("сила;перемещение\n"));
