@@ -22,7 +22,7 @@ prefix="$toolchain/prefix"
 
 if [ ! -x "$prefix/qt6/bin/qt-cmake" ] || [ ! -e "$toolchain/done/libpq" ]; then
     echo "Windows program: not checked (no Qt for Windows at $toolchain;" \
-         "scripts/build-windows-toolchain.sh builds it in about 45 minutes)"
+         "scripts/build-windows-toolchain.sh builds it in about 25 minutes on a quiet 2-core machine)"
     exit 0
 fi
 
