@@ -20,7 +20,11 @@ native="${PRESS_NATIVE_BUILD:-$repo_root/build}"
 out="$repo_root/build-windows-program"
 prefix="$toolchain/prefix"
 
-if [ ! -x "$prefix/qt6/bin/qt-cmake" ] || [ ! -e "$toolchain/done/libpq" ]; then
+complete=1
+for step in qt-install qcustomplot sqlite libpq; do
+    [ -e "$toolchain/done/$step" ] || complete=0
+done
+if [ "$complete" -eq 0 ] || [ ! -x "$prefix/qt6/bin/qt-cmake" ]; then
     echo "Windows program: not checked (no Qt for Windows at $toolchain;" \
          "scripts/build-windows-toolchain.sh builds it in about 25 minutes on a quiet 2-core machine)"
     exit 0
