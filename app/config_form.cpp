@@ -14,11 +14,7 @@
 #include <string>
 #include <vector>
 #ifdef Q_OS_WIN
-#ifdef Q_OS_WIN
 #include "win_serial_port.h"
-#else
-#include <QSerialPortInfo>
-#endif
 #else
 #include "link/port_selection.h"
 #endif
