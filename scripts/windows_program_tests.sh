@@ -43,7 +43,7 @@ mingw_lib=/usr/x86_64-w64-mingw32/lib
     -DQCustomPlotQt6_DIR="$prefix/qcustomplot/lib/cmake/QCustomPlotQt6" \
     -DSQLite3_INCLUDE_DIR="$prefix/sqlite/include" -DSQLite3_LIBRARY="$prefix/sqlite/lib/libsqlite3.dll.a" \
     -DPostgreSQL_INCLUDE_DIR="$prefix/libpq/include" -DPostgreSQL_LIBRARY="$prefix/libpq/lib/libpq.a" \
-    -DPostgreSQL_TYPE_INCLUDE_DIR="$prefix/libpq/include/server" \
+    -DPostgreSQL_TYPE_INCLUDE_DIR="$prefix/libpq/include/postgresql/server" \
     -DPRESS_GOOGLETEST_SOURCE=/usr/src/googletest >"$out.configure.log" 2>&1 ||
     { tail -n 30 "$out.configure.log"; echo "Windows program: 0 passed, 1 failed (configure)"; exit 1; }
 nice -n 10 cmake --build "$out" -j"$(nproc)" --target TarvikVoziz app_windows_tests windows_link_tests \
