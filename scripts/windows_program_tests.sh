@@ -37,7 +37,11 @@ gcc_runtime=/usr/lib/gcc/x86_64-w64-mingw32/12-posix
 mingw_lib=/usr/x86_64-w64-mingw32/lib
 
 # --- build -----------------------------------------------------------------------------------
-"$prefix/qt6/bin/qt-cmake" -G Ninja -S "$repo_root" -B "$out" \
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+"$prefix/qt6/bin/qt-cmake" -G Ninja -S "$repo_root" -B "$out" "${launcher[@]}" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRESS_BUILD_BENCH=OFF \
     -DPRESS_HOST_TOOLS="$native/app" \
     -DQCustomPlotQt6_DIR="$prefix/qcustomplot/lib/cmake/QCustomPlotQt6" \
