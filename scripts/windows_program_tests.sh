@@ -125,20 +125,20 @@ mkfifo "$work/sim-input"
 sim_pid=$!
 exec 7>"$work/sim-input"  # press-sim's commands stay open until the end
 for _ in $(seq 50); do grep -q '/dev/pts/' "$report" && break; sleep 0.1; done
-pty="$(grep -o '/dev/pts/[0-9]*' "$report" | head -n 1)"
+pty="$(grep -o '/dev/pts/[0-9]*' "$report" | head -n 1 || true)"
 if [ -z "$pty" ]; then
     echo "  press-sim did not start"; failed=$((failed + 1))
 else
     # Wine's mount manager rewrites dosdevices/com1 when the wineserver starts: the registry
     # names the device, then the link is made with the server down.
-    "$wine_loader" reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$pty" /f >/dev/null 2>&1
+    "$wine_loader" reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$pty" /f >/dev/null 2>&1 || true
     "$wine_server" -w 2>/dev/null || true
     ln -sfn "$pty" "$WINEPREFIX/dosdevices/com1"
     log="$out/windows_link_tests-wine.log"
     (cd "$out/tests/app" && PRESS_SIM_REPORT="$report" timeout 300 "$wine_loader" ./windows_link_tests.exe \
         --gtest_color=no) >"$log" 2>&1 || true
     count "$log"
-    echo "  press-sim received $(grep -c '^<- t=' "$report") requests; its report: $out/press-sim.report"
+    echo "  press-sim received $(grep -c '^<- t=' "$report" || true) requests; its report: $out/press-sim.report"
     cp "$report" "$out/press-sim.report"
 fi
 exec 7>&-
