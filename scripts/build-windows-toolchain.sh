@@ -12,8 +12,8 @@
 #       done/      one mark per finished step
 #       build.log  the whole output of every step
 #
-# To move the toolchain, move the folder and point PRESS_WINDOWS_TOOLCHAIN at it: Qt's CMake
-# files are relocatable. A finished step is reused (its mark in done/); an interrupted one
+# For another folder set PRESS_WINDOWS_TOOLCHAIN before building (qt-cmake records the cross
+# file's absolute path, so a toolchain moved afterwards is untried). A finished step is reused (its mark in done/); an interrupted one
 # picks up where it stopped (ninja and make keep their build trees), so running the script
 # again after a stop only does what is left. It needs root (or sudo) only to install Debian
 # packages that are missing; the source packages are fetched through a private apt list
