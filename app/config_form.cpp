@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 #ifdef Q_OS_WIN
-#include <QSerialPortInfo>
+#include "win_serial_port.h"
 #else
 #include "link/port_selection.h"
 #endif
@@ -46,9 +46,7 @@ QComboBox* combo(const char* name, std::span<const std::string_view> items, QWid
 // The serial devices the system has besides COM1…COM3.
 std::vector<std::string> systemPorts() {
 #ifdef Q_OS_WIN
-    std::vector<std::string> ports;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) ports.push_back(info.portName().toStdString());
-    return ports;
+    return windowsSerialPorts();
 #else
     return station::systemSerialPorts();
 #endif

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "native_path.h"
 #include "records/laboratory_delivery.h"
 
 namespace app {
@@ -98,9 +99,19 @@ std::string sqlName(std::string_view name) {
 std::string immutableUriOf(const fs::path& file) {
     static const char* kHex = "0123456789ABCDEF";
     std::string uri = "file:";
-    for (unsigned char c : fs::absolute(file).string()) {
+    std::string name = utf8Path(fs::absolute(file));
+#ifdef _WIN32
+    // A Windows path in a URI: forward slashes, and "/C:/…" after the scheme, the drive's
+    // colon as it is.
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (!name.empty() && name.front() != '/') name.insert(name.begin(), '/');
+    constexpr bool kPlainColon = true;
+#else
+    constexpr bool kPlainColon = false;
+#endif
+    for (unsigned char c : name) {
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '.' ||
-            c == '_' || c == '-' || c == '~') {
+            c == '_' || c == '-' || c == '~' || (kPlainColon && c == ':')) {
             uri += static_cast<char>(c);
         } else {
             uri += '%';
@@ -221,7 +232,7 @@ std::optional<JournalOpening> checkTableUntouched(const fs::path& file, Journal 
 
 bool sideFileHolds(const fs::path& file, const char* suffix) {
     std::error_code ec;
-    const auto size = fs::file_size(file.string() + suffix, ec);
+    const auto size = fs::file_size(withSuffix(file, suffix), ec);
     return !ec && size > 0;
 }
 
@@ -307,7 +318,7 @@ std::optional<JournalDatabase::Opened> JournalDatabase::openForWriting(const fs:
                                                                        Sharing sharing) {
     // Without SQLITE_OPEN_CREATE: a file that vanished meanwhile is not made anew.
     sqlite3* db = nullptr;
-    const int opened = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const int opened = sqlite3_open_v2(utf8Path(file).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (opened != SQLITE_OK) {
         std::string reason = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(opened);
         sqlite3_close(db);
@@ -358,7 +369,7 @@ JournalDatabase::Opened JournalDatabase::openForReading(const fs::path& file, Jo
     sqlite3* db = nullptr;
     const int opened = asItStands ? sqlite3_open_v2(immutableUriOf(file).c_str(), &db,
                                                     SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
-                                  : sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+                                  : sqlite3_open_v2(utf8Path(file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     if (opened != SQLITE_OK) {
         std::string reason = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(opened);
         sqlite3_close(db);

@@ -7,7 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
+#endif
 
 #include "main_form.h"
 #include "russian_translations.h"
@@ -16,6 +20,9 @@
 namespace {
 
 bool displayAvailable() {
+#ifdef _WIN32
+    return true;  // a Windows session always has its desktop
+#endif
     const auto set = [](const char* name) {
         const char* value = std::getenv(name);
         return value != nullptr && *value != '\0';
@@ -35,7 +42,11 @@ int main(int argc, char** argv) {
 
     // A higher priority keeps the exchange on time; without the right to raise it the
     // program runs at the normal one.
+#ifdef _WIN32
+    (void)::SetPriorityClass(::GetCurrentProcess(), ABOVE_NORMAL_PRIORITY_CLASS);
+#else
     (void)setpriority(PRIO_PROCESS, 0, -10);
+#endif
 
     QApplication application(argc, argv);
     app::installRussianTranslations(application);

@@ -1,7 +1,11 @@
 #include "pg_session.h"
 
 #include <libpq-fe.h>
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <poll.h>
+#endif
 
 #include <algorithm>
 #include <memory>
@@ -89,10 +93,17 @@ bool PgSession::waitSocket(bool forWrite, std::chrono::steady_clock::time_point 
     if (socket < 0) return false;
     while (!stop_.load()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
+#ifdef _WIN32
+        WSAPOLLFD fd{static_cast<SOCKET>(socket), static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
+        const int ready = ::WSAPoll(&fd, 1, kSliceMs);
+        if (ready > 0) return true;
+        if (ready < 0) return false;
+#else
         pollfd fd{socket, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
         const int ready = ::poll(&fd, 1, kSliceMs);
         if (ready > 0) return true;
         if (ready < 0 && errno != EINTR) return false;
+#endif
     }
     return false;
 }

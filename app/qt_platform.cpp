@@ -24,6 +24,7 @@
 #include "russian_translations.h"
 #include "help_window.h"
 #include "protocol_printer.h"
+#include "qt_path.h"
 #include "station_lock.h"
 #include "thread_timer.h"
 
@@ -201,7 +202,7 @@ bool QtPlatform::questionBox(const std::string& text) {
 }
 
 std::filesystem::path QtPlatform::programFolder() const {
-    return std::filesystem::path(QDir::toNativeSeparators(programFolder_).toStdString());
+    return pathFromQString(QDir::toNativeSeparators(programFolder_));
 }
 
 void QtPlatform::createSerialPort() {
@@ -510,7 +511,7 @@ namespace {
 std::optional<std::filesystem::path> runFileDialog(QWidget* parent, const station::Platform::FileDialogRequest& r,
                                                    QFileDialog::AcceptMode mode) {
     QFileDialog dialog(parent, QString::fromStdString(r.title),
-                       QString::fromStdString(r.initialFolder.string()));
+                       qStringFromPath(r.initialFolder));
     dialog.setAcceptMode(mode);
     russianFileList(dialog);
     dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -531,7 +532,7 @@ std::optional<std::filesystem::path> runFileDialog(QWidget* parent, const statio
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    return std::filesystem::path(dialog.selectedFiles().front().toStdString());
+    return pathFromQString(dialog.selectedFiles().front());
 }
 
 }  // namespace

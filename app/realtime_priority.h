@@ -6,6 +6,8 @@
 #if defined(__linux__)
 #include <pthread.h>
 #include <sched.h>
+#elif defined(_WIN32)
+#include <windows.h>
 #endif
 
 namespace app {
@@ -15,6 +17,8 @@ inline void setTimeCritical(bool on) {
     sched_param param{};
     param.sched_priority = on ? sched_get_priority_min(SCHED_RR) + 1 : 0;
     (void)pthread_setschedparam(pthread_self(), on ? SCHED_RR : SCHED_OTHER, &param);
+#elif defined(_WIN32)
+    (void)::SetThreadPriority(::GetCurrentThread(), on ? THREAD_PRIORITY_TIME_CRITICAL : THREAD_PRIORITY_NORMAL);
 #else
     (void)on;
 #endif

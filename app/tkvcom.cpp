@@ -1,12 +1,18 @@
 #include "tkvcom.h"
 
 #include <QFileInfo>
+#ifdef Q_OS_WIN
+#include "win_serial_port.h"
+#else
 #include <QSerialPort>
+#endif
 
 #include <chrono>
 #include <cstdio>
 
+#ifndef Q_OS_WIN
 #include <poll.h>
+#endif
 
 #include "link/port_selection.h"
 #include "link/reply_assembler.h"
@@ -16,6 +22,13 @@
 namespace app {
 
 namespace {
+
+// Qt's serial port on Linux; on Windows the program's own, with the same interface.
+#ifdef Q_OS_WIN
+using SerialPort = WinSerialPort;
+#else
+using SerialPort = QSerialPort;
+#endif
 
 constexpr int kExchangePassMs = 50;
 constexpr int kIdlePassMs = 20;
@@ -28,10 +41,10 @@ constexpr int kLongestJoinMs = 3000;
 // Configures an open port for the controller link; false when the line refuses a setting.
 // DTR and RTS are switched off where the line has them; a virtual line (a pseudo-terminal,
 // some USB adapters) has no modem lines, which is no reason to refuse it.
-bool configureLine(QSerialPort& port) {
-    const bool ok = port.setBaudRate(QSerialPort::Baud57600) && port.setDataBits(QSerialPort::Data8) &&
-                    port.setStopBits(QSerialPort::OneStop) && port.setParity(QSerialPort::NoParity) &&
-                    port.setFlowControl(QSerialPort::NoFlowControl);
+bool configureLine(SerialPort& port) {
+    const bool ok = port.setBaudRate(SerialPort::Baud57600) && port.setDataBits(SerialPort::Data8) &&
+                    port.setStopBits(SerialPort::OneStop) && port.setParity(SerialPort::NoParity) &&
+                    port.setFlowControl(SerialPort::NoFlowControl);
     if (ok) {
         port.setDataTerminalReady(false);
         port.setRequestToSend(false);
@@ -43,25 +56,29 @@ bool configureLine(QSerialPort& port) {
 // True when the open port's line has been hung up. The kernel hangs up a USB adapter's line
 // when it is unplugged, and a pseudo-terminal's when its other end closes; reads then only
 // see the end of the data, so the hang-up (or a write that fails) is what tells.
-bool lineHungUp(const QSerialPort& port) {
+#ifdef Q_OS_WIN
+bool lineHungUp(SerialPort& port) { return port.lineGone(); }
+#else
+bool lineHungUp(const SerialPort& port) {
     pollfd line{static_cast<int>(port.handle()), 0, 0};
     return ::poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
+#endif
 
 // The status text of a failed open, with the device and the reason the system gave.
-QString openFailureText(const QSerialPort& port, const QString& portName, const QString& device) {
-    const QSerialPort::SerialPortError error = port.error();
+QString openFailureText(const SerialPort& port, const QString& portName, const QString& device) {
+    const SerialPort::SerialPortError error = port.error();
     const QFileInfo file(device);
 #ifdef Q_OS_WIN
     // A COM port has no file permissions: a refused open means another program holds it.
-    const bool exists = error != QSerialPort::DeviceNotFoundError;
+    const bool exists = error != SerialPort::DeviceNotFoundError;
     const bool permitted = true;
 #else
-    const bool exists = error != QSerialPort::DeviceNotFoundError && file.exists();
+    const bool exists = error != SerialPort::DeviceNotFoundError && file.exists();
     const bool permitted = file.isReadable() && file.isWritable();
 #endif
     const station::PortOpenFailure reason =
-        station::classifyPortOpenFailure(exists, permitted, error == QSerialPort::PermissionError);
+        station::classifyPortOpenFailure(exists, permitted, error == SerialPort::PermissionError);
     return QString::fromStdString(station::portOpenFailureText(portName.toStdString(), device.toStdString(), reason,
                                                                port.errorString().toStdString()));
 }
@@ -135,10 +152,10 @@ void TCOMport::run() {
     // signal as it happens: a later timeout of the same pass overwrites the port's error.
     // (Declared before the port, which may still report while it is destroyed.)
     bool deviceLost = false;
-    QSerialPort port;
+    SerialPort port;
     station::ReplyAssembler assembler;
-    QObject::connect(&port, &QSerialPort::errorOccurred, [&deviceLost](QSerialPort::SerialPortError error) {
-        if (error == QSerialPort::ResourceError) {
+    QObject::connect(&port, &SerialPort::errorOccurred, [&deviceLost](SerialPort::SerialPortError error) {
+        if (error == SerialPort::ResourceError) {
             deviceLost = true;
         }
     });

@@ -16,7 +16,11 @@ extern "C" int __lsan_is_turned_off() { return 1; }
 
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+#ifdef _WIN32
+        _putenv_s("QT_QPA_PLATFORM", "offscreen");
+#else
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
+#endif
     }
     QApplication application(argc, argv);
     // The window tests see the standard dialogs as the operator does, in Russian.
