@@ -28,6 +28,7 @@
 #include "indicator_widgets.h"
 #include "journal_view.h"
 #include "laboratory_view.h"
+#include "panel_binder.h"
 #include "main_form.h"
 #include "procedures/gost10180_rules.h"
 
@@ -790,6 +791,15 @@ JournalPane* TMainForm::journalPane(const QString& name, station::Journal journa
                                  [this, journal](bool laboratory) { platform_.showLaboratory(journal, laboratory); },
                                  parent);
     journalPanes_.push_back(pane);
+    // A double click on a record shows its curves, as "Кривые..." does.
+    const QString curves = journal == station::Journal::Gost10180 ? QStringLiteral("btGOSTcurves")
+                                                                   : QStringLiteral("btCurves12801");
+    for (QAbstractItemView* grid : {static_cast<QAbstractItemView*>(&pane->localView()),
+                                    static_cast<QAbstractItemView*>(&pane->laboratoryView())}) {
+        connect(grid, &QAbstractItemView::doubleClicked, this, [this, curves] {
+            if (binder_) binder_->click(curves);
+        });
+    }
     return pane;
 }
 
@@ -801,7 +811,8 @@ QGroupBox* TMainForm::buildGostJournal(QWidget* parent) {
     column->addLayout(journalCommands(box,
                                       {{"btGOSTcalculate", "Расчитать"},
                                        {"btGOSTWrite", "Записать"},
-                                       {"btGOSTprotocol", "Протокол"}},
+                                       {"btGOSTprotocol", "Протокол"},
+                                       {"btGOSTcurves", "Кривые..."}},
                                       "btExport10180"));
     box->findChild<QPushButton*>(QStringLiteral("btGOSTWrite"))->setToolTip(QStringLiteral("Записать в базу данных"));
     box->findChild<QPushButton*>(QStringLiteral("btGOSTprotocol"))
@@ -810,6 +821,7 @@ QGroupBox* TMainForm::buildGostJournal(QWidget* parent) {
     auto* menu = new QMenu(view);
     menu->setObjectName(QStringLiteral("mnDB"));
     menu->addAction(QStringLiteral("Протокол"))->setObjectName(QStringLiteral("mnDBprptocol"));
+    menu->addAction(QStringLiteral("Кривые..."))->setObjectName(QStringLiteral("mnDBcurves"));
     menu->addAction(QStringLiteral("Справка"))->setObjectName(QStringLiteral("mnDBhelp"));
     menu->addSeparator();
     menu->addAction(QStringLiteral("Удалить"))->setObjectName(QStringLiteral("mnDBdelete"));
@@ -826,7 +838,8 @@ QGroupBox* TMainForm::buildG12801Journal(QWidget* parent) {
     column->addLayout(journalCommands(box,
                                       {{"btCalc12801", "Расчитать"},
                                        {"btSave12801", "Сохранить"},
-                                       {"btPrint12801", "Протокол"}},
+                                       {"btPrint12801", "Протокол"},
+                                       {"btCurves12801", "Кривые..."}},
                                       "btExport12801"));
     box->findChild<QPushButton*>(QStringLiteral("btSave12801"))->setToolTip(QStringLiteral("Сохранить в базу данных"));
     box->findChild<QPushButton*>(QStringLiteral("btPrint12801"))->setToolTip(QStringLiteral("Распечатать протокол..."));
