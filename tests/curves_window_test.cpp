@@ -221,6 +221,16 @@ TEST_F(CurvesWindowTest, TheProtocolGainsASheetWithOneChartPerSpecimenAndWithout
     }
     EXPECT_DOUBLE_EQ(sheet.charts[1].xMm - sheet.charts[0].xMm, 95.0);
     EXPECT_DOUBLE_EQ(sheet.charts[2].yMm - sheet.charts[0].yMm, 85.0);
+
+    // Curves that cannot be read: the sheet says so rather than the protocol passing for one
+    // of a record without curves.
+    gost10180().setFailure("database disk image is malformed");
+    ASSERT_TRUE(performAction(*station, "btGOSTprotocol"));
+    const ProtocolPage& unread = platform->protocols().back();
+    ASSERT_EQ(unread.sheets.size(), 1u);
+    EXPECT_TRUE(unread.sheets[0].charts.empty());
+    EXPECT_EQ(unread.sheets[0].texts.back().text,
+              "Кривые этой записи не прочитаны: database disk image is malformed");
 }
 
 TEST(ProtocolCurves, ALongCurveIsThinnedForPaperKeepingItsPeakAndItsDrops) {

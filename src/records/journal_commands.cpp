@@ -57,11 +57,13 @@ void showProtocol(Station& station, Journal journal) {
     }
     ProtocolPage page = journal == Journal::Gost10180 ? gost10180Protocol(station.settings, *current)
                                                       : gost12801Protocol(*current);
-    // The specimens' curves follow on a sheet of their own; a record without (or whose
-    // curves cannot be read) prints as it always did.
+    // The specimens' curves follow on a sheet of their own; a record without curves prints
+    // as it always did, one whose curves cannot be read says so on that sheet.
     const Platform::JournalCurves curves = platform.journalCurves(journal, current->key);
     if (const auto* kept = std::get_if<std::vector<SpecimenCurve>>(&curves)) {
         addCurvesSheet(page, *current, *kept);
+    } else {
+        addUnreadCurvesSheet(page, *current, std::get<std::string>(curves));
     }
     platform.showProtocol(page);
 }

@@ -51,10 +51,11 @@ std::vector<PageChart::Point> printedPoints(const std::vector<PageChart::Point>&
     return out;
 }
 
-void addCurvesSheet(ProtocolPage& page, const JournalRecord& record, const std::vector<SpecimenCurve>& curves) {
-    if (curves.empty()) return;
+namespace {
+
+// The sheet's heading and the record's line.
+PageSheet headedSheet(const JournalRecord& record) {
     const bool concrete = record.journal == Journal::Gost10180;
-    const ChartView view = concrete ? ChartView::ForceTime : ChartView::ForceDeformation;
     PageSheet sheet;
     PageText heading;
     heading.xMm = kLeftMm;
@@ -76,6 +77,27 @@ void addCurvesSheet(ProtocolPage& page, const JournalRecord& record, const std::
                 " от " + date;
     line.fromRecord = true;
     sheet.texts.push_back(line);
+    return sheet;
+}
+
+}  // namespace
+
+void addUnreadCurvesSheet(ProtocolPage& page, const JournalRecord& record, const std::string& reason) {
+    PageSheet sheet = headedSheet(record);
+    PageText note = sheet.texts.back();
+    note.yMm = 32;
+    note.widthMm = 0;  // as long as the reason is, never cut
+    note.align = TextAlign::Left;
+    note.text = "Кривые этой записи не прочитаны: " + reason;
+    sheet.texts.push_back(note);
+    page.sheets.push_back(std::move(sheet));
+}
+
+void addCurvesSheet(ProtocolPage& page, const JournalRecord& record, const std::vector<SpecimenCurve>& curves) {
+    if (curves.empty()) return;
+    const bool concrete = record.journal == Journal::Gost10180;
+    const ChartView view = concrete ? ChartView::ForceTime : ChartView::ForceDeformation;
+    PageSheet sheet = headedSheet(record);
 
     std::size_t place = 0;
     for (const SpecimenCurve& curve : curves) {
