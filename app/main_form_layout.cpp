@@ -750,6 +750,17 @@ QHBoxLayout* journalCommands(QWidget* parent, std::initializer_list<std::pair<co
     return row;
 }
 
+// The row under a journal's commands: its curves window for the highlighted record (a
+// line of its own, so the commands above keep their room on a small screen).
+QHBoxLayout* curvesCommand(QWidget* parent, const char* name) {
+    auto* row = new QHBoxLayout;
+    auto* curves = makeButton(QString::fromLatin1(name), QStringLiteral("Кривые..."), parent);
+    curves->setToolTip(QStringLiteral("Кривые нагружения образцов выбранной записи..."));
+    row->addWidget(curves);
+    row->addStretch(1);
+    return row;
+}
+
 QLineEdit* filterEdit(const char* name, int maxLength, QWidget* parent) {
     auto* edit = makeEdit(QString::fromLatin1(name), parent, 110);
     edit->setAlignment(Qt::AlignLeft);
@@ -811,9 +822,9 @@ QGroupBox* TMainForm::buildGostJournal(QWidget* parent) {
     column->addLayout(journalCommands(box,
                                       {{"btGOSTcalculate", "Расчитать"},
                                        {"btGOSTWrite", "Записать"},
-                                       {"btGOSTprotocol", "Протокол"},
-                                       {"btGOSTcurves", "Кривые..."}},
+                                       {"btGOSTprotocol", "Протокол"}},
                                       "btExport10180"));
+    column->addLayout(curvesCommand(box, "btGOSTcurves"));
     box->findChild<QPushButton*>(QStringLiteral("btGOSTWrite"))->setToolTip(QStringLiteral("Записать в базу данных"));
     box->findChild<QPushButton*>(QStringLiteral("btGOSTprotocol"))
         ->setToolTip(QStringLiteral("Распечатать протокол..."));
@@ -838,9 +849,9 @@ QGroupBox* TMainForm::buildG12801Journal(QWidget* parent) {
     column->addLayout(journalCommands(box,
                                       {{"btCalc12801", "Расчитать"},
                                        {"btSave12801", "Сохранить"},
-                                       {"btPrint12801", "Протокол"},
-                                       {"btCurves12801", "Кривые..."}},
+                                       {"btPrint12801", "Протокол"}},
                                       "btExport12801"));
+    column->addLayout(curvesCommand(box, "btCurves12801"));
     box->findChild<QPushButton*>(QStringLiteral("btSave12801"))->setToolTip(QStringLiteral("Сохранить в базу данных"));
     box->findChild<QPushButton*>(QStringLiteral("btPrint12801"))->setToolTip(QStringLiteral("Распечатать протокол..."));
     column->addWidget(journalPane(QStringLiteral("dbg12801"), station::Journal::Gost12801, box), 1);
