@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -209,8 +210,11 @@ TEST_F(Gost10180WindowTest, ThreeCubesFromAcceptToTheJournal) {
     window->resize(1024, 768);
     QCoreApplication::processEvents();
     window->grab().save(folder.filePath(QStringLiteral("curves-window.png")));
+    // For a look by eye: PRESS_CURVES_SCREENSHOT=out.png keeps the window's picture and the
+    // protocol beside it (out.png.pdf).
     if (const QByteArray keep = qgetenv("PRESS_CURVES_SCREENSHOT"); !keep.isEmpty()) {
         window->grab().save(QString::fromLocal8Bit(keep));
+        QFile::copy(pdf, QString::fromLocal8Bit(keep) + QStringLiteral(".pdf"));
     }
     // The specimen's curve saved as a results file opens in the main window with its points.
     const std::filesystem::path kvd = std::filesystem::path(folder.path().toStdString()) / "specimen2.kvd";
