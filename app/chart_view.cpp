@@ -43,7 +43,9 @@ private:
     double preferredStep_ = 0;
 };
 
-void styleAxis(QCPAxis* axis, Qt::PenStyle gridStyle) {
+}  // namespace
+
+void styleChartAxis(QCPAxis* axis, Qt::PenStyle gridStyle) {
     axis->setTicker(QSharedPointer<ReadableTicker>::create(axis));
     axis->setSubTicks(true);
     axis->grid()->setVisible(true);
@@ -54,12 +56,14 @@ void styleAxis(QCPAxis* axis, Qt::PenStyle gridStyle) {
     axis->setTickLabelFont(QFont(QStringLiteral("DejaVu Sans"), 8));
 }
 
-void applyAxis(QCPAxis* axis, const station::ChartAxis& model) {
+void applyChartAxis(QCPAxis* axis, const station::ChartAxis& model) {
     const station::AxisRange range = station::drawnRange(model);
     axis->setRange(range.minimum, range.maximum);
     static_cast<ReadableTicker*>(axis->ticker().data())->setPreferredStep(station::axisLabelStep(model));
     axis->setLabel(QString::fromStdString(model.title));
 }
+
+namespace {
 
 bool samePoint(const station::ChartPoint& a, const station::ChartPoint& b) { return a.x == b.x && a.y == b.y; }
 
@@ -88,8 +92,8 @@ void ChartView::setUpLook() {
     axisRect()->setBackground(Qt::white);
     xAxis2->setVisible(false);
     yAxis2->setVisible(false);
-    styleAxis(xAxis, Qt::DashDotDotLine);
-    styleAxis(yAxis, Qt::SolidLine);
+    styleChartAxis(xAxis, Qt::DashDotDotLine);
+    styleChartAxis(yAxis, Qt::SolidLine);
     legend->setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
     legend->setBrush(QColor(255, 255, 255, 220));
     axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
@@ -141,8 +145,8 @@ bool ChartView::syncPoints(SeriesView& view, bool checkDrawn) {
 
 void ChartView::syncLook() {
     const station::LoadChart& chart = station_.chart;
-    applyAxis(yAxis, chart.left);
-    applyAxis(xAxis, chart.bottom);
+    applyChartAxis(yAxis, chart.left);
+    applyChartAxis(xAxis, chart.bottom);
     legend->clearItems();
     for (SeriesView& view : series_) {
         const station::ChartSeries& model = chart.series(view.view);

@@ -16,6 +16,12 @@
 
 namespace app {
 
+// The look of a load chart's axis: labels spaced for the axis's size (the station's
+// increment where it reads well), four minor ticks, the grid in the given style.
+void styleChartAxis(QCPAxis* axis, Qt::PenStyle gridStyle);
+// An axis of the station's chart model onto a styled axis: range, label step and title.
+void applyChartAxis(QCPAxis* axis, const station::ChartAxis& model);
+
 class ChartView : public QCustomPlot {
     Q_OBJECT
 public:

@@ -28,6 +28,17 @@ namespace {
 constexpr std::size_t kHeaderSize = 100;
 constexpr char kSqliteMagic[] = "SQLite format 3";  // with its terminating zero: 16 bytes
 
+// The specimens' curves: one row per specimen of a record, its points in one block of
+// three little-endian 32-bit integers each (deformation µm, force N, time ms).
+constexpr const char* kCurvesTable =
+    "CREATE TABLE IF NOT EXISTS specimen_curves ("
+    " record_key INTEGER NOT NULL,"
+    " specimen INTEGER NOT NULL,"
+    " rejected INTEGER NOT NULL DEFAULT 0,"
+    " point_count INTEGER NOT NULL,"
+    " points BLOB NOT NULL,"
+    " PRIMARY KEY (record_key, specimen))";
+
 // A prepared statement that finalizes itself.
 class Statement {
 public:
@@ -355,6 +366,7 @@ std::optional<JournalDatabase::Opened> JournalDatabase::openForWriting(const fs:
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     keepInMemory(db);
     database->findOutbox();
+    database->findCurves();
     return Opened{std::move(database), {JournalOpening::Status::Opened, {}}};
 }
 
@@ -380,6 +392,7 @@ JournalDatabase::Opened JournalDatabase::openForReading(const fs::path& file, Jo
         return {nullptr, *problem};
     }
     database->findOutbox();
+    database->findCurves();
     return {std::move(database), {JournalOpening::Status::Opened, {}}};
 }
 
@@ -389,6 +402,11 @@ JournalDatabase::JournalDatabase(sqlite3* db, fs::path file, Journal journal, Sh
 }
 
 JournalDatabase::~JournalDatabase() { sqlite3_close(db_); }
+
+void JournalDatabase::findCurves() {
+    Statement curves(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'specimen_curves'");
+    hasCurves_ = curves.ok() && curves.step() == SQLITE_ROW;
+}
 
 void JournalDatabase::findOutbox() {
     Statement outbox(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'laboratory_outbox'");
@@ -678,6 +696,38 @@ station::JournalWrite JournalDatabase::append(const JournalRecord& record) {
         if (insert.step() != SQLITE_DONE) failed();
     }
     const std::int64_t key = sqlite3_last_insert_rowid(db_);
+    bool madeCurves = false;
+    if (failure.empty() && !record.curves.empty()) {
+        // The curves belong to the record: written in its transaction, or neither is.
+        if (!hasCurves_) {
+            if (auto made = execute(kCurvesTable)) {
+                failure = *made;
+                failureCode = sqlite3_extended_errcode(db_);
+            }
+            madeCurves = failure.empty();
+        }
+        Statement keep(db_,
+                       "INSERT INTO specimen_curves (record_key, specimen, rejected, point_count, points) "
+                       "VALUES (?, ?, ?, ?, ?)");
+        if (failure.empty() && !keep.ok()) failed();
+        for (const station::SpecimenCurve& curve : record.curves) {
+            if (!failure.empty()) break;
+            if (curve.points.size() > station::kCurveMaxPoints) {
+                failure = "кривая образца " + std::to_string(curve.specimen) + " длиннее " +
+                          std::to_string(station::kCurveMaxPoints) + " точек";
+                failureCode = SQLITE_TOOBIG;
+                break;
+            }
+            const std::string bytes = station::encodeCurve(curve.points);
+            sqlite3_reset(keep.get());
+            keep.bindInteger(1, key);
+            keep.bindInteger(2, curve.specimen);
+            keep.bindInteger(3, curve.rejected ? 1 : 0);
+            keep.bindInteger(4, static_cast<std::int64_t>(curve.points.size()));
+            sqlite3_bind_blob64(keep.get(), 5, bytes.data(), bytes.size(), SQLITE_STATIC);
+            if (keep.step() != SQLITE_DONE) failed();
+        }
+    }
     if (failure.empty() && keepOutbox_) {
         // The record and its place in the outbox are written together or not at all.
         Statement queue(db_,
@@ -710,6 +760,7 @@ station::JournalWrite JournalDatabase::append(const JournalRecord& record) {
         execute("ROLLBACK");
         return {std::nullopt, failure, writeFailureOf(failureCode)};
     }
+    if (madeCurves) hasCurves_ = true;
     return {key, {}, station::WriteFailure::None};
 }
 
@@ -724,6 +775,16 @@ std::optional<std::string> JournalDatabase::remove(std::int64_t key) {
     } else {
         erase.bindInteger(1, key);
         if (erase.step() != SQLITE_DONE) failure = sqlite3_errmsg(db_);
+    }
+    if (!failure && hasCurves_) {
+        // The record's curves go with it.
+        Statement forget(db_, "DELETE FROM specimen_curves WHERE record_key = ?");
+        if (!forget.ok()) {
+            failure = sqlite3_errmsg(db_);
+        } else {
+            forget.bindInteger(1, key);
+            if (forget.step() != SQLITE_DONE) failure = sqlite3_errmsg(db_);
+        }
     }
     if (!failure && hasOutbox_) {
         // A record deleted before it was delivered is not delivered any more.
@@ -748,6 +809,43 @@ std::optional<std::string> JournalDatabase::remove(std::int64_t key) {
     if (!failure) failure = execute("COMMIT");
     if (failure) execute("ROLLBACK");
     return failure;
+}
+
+std::optional<std::vector<station::SpecimenCurve>> JournalDatabase::curves(std::int64_t key) {
+    std::vector<station::SpecimenCurve> found;
+    if (!hasCurves_) {
+        findCurves();  // another connection may have made it since
+        if (!hasCurves_) return found;
+    }
+    std::string broken;
+    const bool ok = query(
+        "SELECT specimen, rejected, point_count, points FROM specimen_curves WHERE record_key = ? ORDER BY specimen",
+        {}, {key}, [&](Statement& s) {
+            sqlite3_stmt* row = s.get();
+            const std::int64_t specimen = sqlite3_column_int64(row, 0);
+            const std::int64_t count = sqlite3_column_int64(row, 2);
+            // The block's bytes by the length the engine reports, checked against the count.
+            const void* data = sqlite3_column_blob(row, 3);
+            const int size = sqlite3_column_bytes(row, 3);
+            std::optional<std::vector<station::CurvePoint>> points;
+            if (sqlite3_column_type(row, 3) == SQLITE_BLOB && size >= 0 && (data != nullptr || size == 0)) {
+                points = station::decodeCurve(
+                    std::span(static_cast<const unsigned char*>(data), static_cast<std::size_t>(size)));
+            }
+            if (specimen < 1 || specimen > 6 || !points || static_cast<std::int64_t>(points->size()) != count) {
+                broken = "кривая образца " + std::to_string(specimen) + " записи " + std::to_string(key) +
+                         " повреждена";
+                return false;
+            }
+            found.push_back({static_cast<int>(specimen), sqlite3_column_int64(row, 1) != 0, std::move(*points)});
+            return true;
+        });
+    if (!ok) return std::nullopt;
+    if (!broken.empty()) {
+        lastError_ = broken;
+        return std::nullopt;
+    }
+    return found;
 }
 
 std::optional<std::string> JournalDatabase::keepOutbox() {

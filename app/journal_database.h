@@ -149,6 +149,16 @@ public:
     // Puts them into the outbox, marked, in one transaction; `queued` says how many.
     std::optional<std::string> queueRecordsFromBefore(std::int64_t& queued);
 
+    // ---- The specimens' load curves ----
+    // A table beside the journal's own, made by the first write that carries curves (a
+    // journal from before has none until then), keyed by the record and the specimen's
+    // number. A record's curves are written in its transaction and deleted with it.
+    // The curves of a record, in specimen order: none for a record without curves (or a
+    // journal without the table); nothing (lastError() says why) when they cannot be read
+    // or a stored curve is not whole.
+    std::optional<std::vector<station::SpecimenCurve>> curves(std::int64_t key);
+    bool keepsCurves() const { return hasCurves_; }
+
     const std::string& lastError() const { return lastError_; }
 
 private:
@@ -163,6 +173,7 @@ private:
     // ended, the longest wait has passed or the stop is set.
     static int waitForOthers(void* self, int attempts);
     void findOutbox();
+    void findCurves();
     std::optional<std::string> execute(const char* sql);
     // Runs a statement that fills `out`, remembering the engine's reason on failure.
     template <typename Fill>
@@ -180,6 +191,7 @@ private:
     bool hasOutbox_ = false;   // the file has an outbox table
     bool keepOutbox_ = false;  // appends go into it
     bool hasQueued_ = false;   // the file marks the records ever queued
+    bool hasCurves_ = false;   // the file has the curves table
 };
 
 }  // namespace app

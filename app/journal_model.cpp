@@ -101,6 +101,12 @@ std::optional<station::JournalRecord> JournalModel::currentRecord() {
     return database_->record(*cursorKey_);
 }
 
+std::variant<std::vector<station::SpecimenCurve>, std::string> JournalModel::curves(std::int64_t key) {
+    if (!database_) return std::string("журнал не открыт");
+    if (auto found = database_->curves(key)) return std::move(*found);
+    return database_->lastError();
+}
+
 station::JournalWrite JournalModel::append(const station::JournalRecord& record) {
     // A journal whose file failed a write, could only be read, or has gone from its place
     // is opened anew first: the file may be writable or back again by now.

@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <variant>
+
 #include "journal_database.h"
 
 namespace app {
@@ -45,6 +47,9 @@ public:
     // file cannot be opened.
     station::JournalWrite append(const station::JournalRecord& record);
     std::optional<std::string> remove(std::int64_t key);
+    // The load curves kept with the record of that key (see JournalDatabase::curves); the
+    // reason when they cannot be read.
+    std::variant<std::vector<station::SpecimenCurve>, std::string> curves(std::int64_t key);
     // Puts every record written from now on into the outbox of the laboratory journal.
     std::optional<std::string> keepOutbox();
     // The records waiting in that outbox (nothing when the journal is closed or unreadable).

@@ -28,6 +28,7 @@
 #include "indicator_widgets.h"
 #include "journal_view.h"
 #include "laboratory_view.h"
+#include "panel_binder.h"
 #include "main_form.h"
 #include "procedures/gost10180_rules.h"
 #include "station_lock.h"
@@ -751,6 +752,17 @@ QHBoxLayout* journalCommands(QWidget* parent, std::initializer_list<std::pair<co
     return row;
 }
 
+// The row under a journal's commands: its curves window for the highlighted record (a
+// line of its own, so the commands above keep their room on a small screen).
+QHBoxLayout* curvesCommand(QWidget* parent, const char* name) {
+    auto* row = new QHBoxLayout;
+    auto* curves = makeButton(QString::fromLatin1(name), QStringLiteral("Кривые..."), parent);
+    curves->setToolTip(QStringLiteral("Кривые нагружения образцов выбранной записи..."));
+    row->addWidget(curves);
+    row->addStretch(1);
+    return row;
+}
+
 QLineEdit* filterEdit(const char* name, int maxLength, QWidget* parent) {
     auto* edit = makeEdit(QString::fromLatin1(name), parent, 110);
     edit->setAlignment(Qt::AlignLeft);
@@ -792,6 +804,15 @@ JournalPane* TMainForm::journalPane(const QString& name, station::Journal journa
                                  [this, journal](bool laboratory) { platform_.showLaboratory(journal, laboratory); },
                                  parent);
     journalPanes_.push_back(pane);
+    // A double click on a record shows its curves, as "Кривые..." does.
+    const QString curves = journal == station::Journal::Gost10180 ? QStringLiteral("btGOSTcurves")
+                                                                   : QStringLiteral("btCurves12801");
+    for (QAbstractItemView* grid : {static_cast<QAbstractItemView*>(&pane->localView()),
+                                    static_cast<QAbstractItemView*>(&pane->laboratoryView())}) {
+        connect(grid, &QAbstractItemView::doubleClicked, this, [this, curves] {
+            if (binder_) binder_->click(curves);
+        });
+    }
     return pane;
 }
 
@@ -805,6 +826,7 @@ QGroupBox* TMainForm::buildGostJournal(QWidget* parent) {
                                        {"btGOSTWrite", "Записать"},
                                        {"btGOSTprotocol", "Протокол"}},
                                       "btExport10180"));
+    column->addLayout(curvesCommand(box, "btGOSTcurves"));
     box->findChild<QPushButton*>(QStringLiteral("btGOSTWrite"))->setToolTip(QStringLiteral("Записать в базу данных"));
     box->findChild<QPushButton*>(QStringLiteral("btGOSTprotocol"))
         ->setToolTip(QStringLiteral("Распечатать протокол..."));
@@ -812,6 +834,7 @@ QGroupBox* TMainForm::buildGostJournal(QWidget* parent) {
     auto* menu = new QMenu(view);
     menu->setObjectName(QStringLiteral("mnDB"));
     menu->addAction(QStringLiteral("Протокол"))->setObjectName(QStringLiteral("mnDBprptocol"));
+    menu->addAction(QStringLiteral("Кривые..."))->setObjectName(QStringLiteral("mnDBcurves"));
     menu->addAction(QStringLiteral("Справка"))->setObjectName(QStringLiteral("mnDBhelp"));
     menu->addSeparator();
     menu->addAction(QStringLiteral("Удалить"))->setObjectName(QStringLiteral("mnDBdelete"));
@@ -830,6 +853,7 @@ QGroupBox* TMainForm::buildG12801Journal(QWidget* parent) {
                                        {"btSave12801", "Сохранить"},
                                        {"btPrint12801", "Протокол"}},
                                       "btExport12801"));
+    column->addLayout(curvesCommand(box, "btCurves12801"));
     box->findChild<QPushButton*>(QStringLiteral("btSave12801"))->setToolTip(QStringLiteral("Сохранить в базу данных"));
     box->findChild<QPushButton*>(QStringLiteral("btPrint12801"))->setToolTip(QStringLiteral("Распечатать протокол..."));
     column->addWidget(journalPane(QStringLiteral("dbg12801"), station::Journal::Gost12801, box), 1);

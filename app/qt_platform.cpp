@@ -23,6 +23,7 @@
 #include "regulator_form.h"
 #include "russian_translations.h"
 #include "help_window.h"
+#include "curves_form.h"
 #include "protocol_printer.h"
 #include "qt_path.h"
 #include "station_lock.h"
@@ -298,6 +299,13 @@ station::JournalWrite QtPlatform::appendJournalRecord(Journal journal, const sta
     return written;
 }
 
+station::Platform::JournalCurves QtPlatform::journalCurves(Journal journal, std::int64_t key) {
+    StationReleased released;
+    // The laboratory's journal on the server keeps no curves.
+    if (showingLaboratory(journal)) return std::string("журнал лаборатории не хранит кривых");
+    return journalModel(journal).curves(key);
+}
+
 void QtPlatform::setJournalFilter(Journal journal, const station::JournalFilter& filter) {
     StationReleased released;
     journalModel(journal).setFilter(filter);
@@ -447,6 +455,17 @@ void QtPlatform::refreshLaboratoryViews() {
 std::optional<station::LaboratoryStatus> QtPlatform::laboratoryStatus() const {
     if (!delivery_) return std::nullopt;
     return delivery_->status();
+}
+
+CurvesForm* QtPlatform::curvesForm() const { return curvesForm_.data(); }
+
+void QtPlatform::showCurves(const station::CurvesWindow& window) {
+    // A window beside the main one that waits for nobody: the station is let go while it
+    // is drawn.
+    station::CurvesWindow shown = window;
+    StationReleased released;
+    if (!curvesForm_) curvesForm_ = new CurvesForm(*station_, mainWindow_);
+    curvesForm_->showWindow(std::move(shown));
 }
 
 void QtPlatform::showProtocol(const station::ProtocolPage& page) {

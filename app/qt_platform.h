@@ -27,6 +27,8 @@ class QPrinter;
 
 namespace app {
 
+class CurvesForm;
+
 class TKVThredTimer;
 class THelpForm;
 
@@ -88,7 +90,11 @@ public:
     bool journalBusy(Journal journal) const override;
     void deleteJournalRecord(Journal journal, std::int64_t key, JournalDone done) override;
     void forEachJournalRecord(Journal journal, JournalVisit visit, JournalDone done) override;
+    JournalCurves journalCurves(Journal journal, std::int64_t key) override;
     void showProtocol(const station::ProtocolPage& page) override;
+    void showCurves(const station::CurvesWindow& window) override;
+    // The curves window once it has been shown (tests).
+    CurvesForm* curvesForm() const;
     std::optional<std::string> connectLaboratory(const std::string& connection,
                                                  const std::string& stationName) override;
     void disconnectLaboratory() override;
@@ -180,6 +186,7 @@ private:
     std::unique_ptr<QPrinter> printer_;
     QString printToFileForTests_;
     QString protocolPdfForTests_;
+    QPointer<CurvesForm> curvesForm_;
     std::array<std::unique_ptr<JournalModel>, 2> journals_;
     std::array<std::unique_ptr<LaboratoryModel>, 2> laboratories_;
     std::array<bool, 2> showingLaboratory_{};

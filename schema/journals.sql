@@ -41,6 +41,18 @@ CREATE TABLE "dbTest" (
     "R6"           DOUBLE,
     "RS"           DOUBLE NOT NULL
 );
+-- The specimens' load curves, one row per specimen of a record, written in the record's
+-- transaction: the points in one block of three little-endian 32-bit integers each
+-- (deformation µm, force N, time ms). The program adds this table to a journal from before
+-- on the first write that carries curves.
+CREATE TABLE IF NOT EXISTS specimen_curves (
+    record_key  INTEGER NOT NULL,
+    specimen    INTEGER NOT NULL,
+    rejected    INTEGER NOT NULL DEFAULT 0,
+    point_count INTEGER NOT NULL,
+    points      BLOB NOT NULL,
+    PRIMARY KEY (record_key, specimen)
+);
 
 -- journal db12801
 CREATE TABLE "db12801" (
@@ -81,3 +93,15 @@ CREATE TABLE "db12801" (
 CREATE INDEX "db12801_Date" ON "db12801" ("Date");
 CREATE INDEX "db12801_TestType" ON "db12801" ("TestType");
 CREATE INDEX "db12801_SerDate" ON "db12801" ("SerDate");
+-- The specimens' load curves, one row per specimen of a record, written in the record's
+-- transaction: the points in one block of three little-endian 32-bit integers each
+-- (deformation µm, force N, time ms). The program adds this table to a journal from before
+-- on the first write that carries curves.
+CREATE TABLE IF NOT EXISTS specimen_curves (
+    record_key  INTEGER NOT NULL,
+    specimen    INTEGER NOT NULL,
+    rejected    INTEGER NOT NULL DEFAULT 0,
+    point_count INTEGER NOT NULL,
+    points      BLOB NOT NULL,
+    PRIMARY KEY (record_key, specimen)
+);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -161,6 +162,21 @@ TEST(Gost10180Series, WholeSeriesInTrainingMode) {
             EXPECT_GT(g.specimenStrength[k], 0.0);
             EXPECT_EQ((p.*kForceFields[k]).text, formatNumber("%8.2f", g.specimenFmax[k]));
             EXPECT_EQ((p.*kStrengthFields[k]).text, formatNumber("%8.1f", g.specimenStrength[k]));
+            // The specimen's curve is what the chart recorded for it, point for point (the
+            // chart's kN, mm and s truncated to N, µm and ms), up to its end.
+            const std::vector<CurvePoint>& curve = g.specimenCurves[k];
+            const auto& drawn = s.chart.forceTime.points;
+            ASSERT_GT(curve.size(), 100u);
+            ASSERT_LE(curve.size(), drawn.size());
+            for (std::size_t i = 0; i < curve.size(); ++i) {
+                ASSERT_NEAR(curve[i].forceN / 1000.0, drawn[i].y, 0.0011) << i;
+                ASSERT_NEAR(curve[i].timeMs / 1000.0, drawn[i].x, 0.0011) << i;
+                ASSERT_NEAR(curve[i].deformationUm / 1000.0, s.chart.forceDeformation.points[i].x, 0.0011) << i;
+            }
+            EXPECT_NEAR(curve.back().timeMs / 1000.0, loading.secondsUnderLoad, 3.0);
+            const auto peak = std::max_element(curve.begin(), curve.end(),
+                                               [](const CurvePoint& a, const CurvePoint& b) { return a.forceN < b.forceN; });
+            EXPECT_NEAR(peak->forceN / 1000.0, g.specimenFmax[k], 0.02 * g.specimenFmax[k]);
             const bool last = k + 1 == c.specimens;
             EXPECT_EQ(s.state.run.testRunning, !last);
             EXPECT_EQ(s.state.run.testComplete, last);
@@ -200,6 +216,12 @@ TEST(Gost10180Series, WholeSeriesInTrainingMode) {
         EXPECT_DOUBLE_EQ(numberOf(r["F1"]).value_or(-1), g.specimenFmax[0]);
         EXPECT_DOUBLE_EQ(numberOf(r["R2"]).value_or(-1), g.specimenStrength[1]);
         EXPECT_DOUBLE_EQ(numberOf(r["RS"]).value_or(-1), *expected);
+        ASSERT_EQ(r.curves.size(), static_cast<std::size_t>(c.specimens));
+        for (int k = 0; k < c.specimens; ++k) {
+            EXPECT_EQ(r.curves[k].specimen, k + 1);
+            EXPECT_FALSE(r.curves[k].rejected);
+            EXPECT_EQ(r.curves[k].points, g.specimenCurves[k]);
+        }
         EXPECT_FALSE(p.btGOSTWrite.enabled);
         EXPECT_FALSE(p.btGOSTcalculate.enabled);
         EXPECT_TRUE(p.btGOSTprotocol.enabled);
@@ -446,6 +468,54 @@ TEST_F(SeriesFixture, RejectMarksAndTheMeanWritten) {
     EXPECT_EQ(numberOf(records[0]["BRAK2"]).value_or(-1), 1);
     EXPECT_EQ(numberOf(records[0]["BRAK3"]).value_or(-1), 0);
     EXPECT_DOUBLE_EQ(numberOf(records[0]["RS"]).value_or(-1), (g.specimenStrength[0] + r3) / 2);
+}
+
+TEST_F(SeriesFixture, EachSpecimenKeepsItsCurveARejectedOneMarkedADiscardedLoadingNone) {
+    platform.openJournal(Journal::Gost10180);
+    ASSERT_TRUE(accept({0, 0, 1, 0, 1, 1, "2400"}));
+    // Each loading leaves its own points in the sample buffer, n of them, ending at `code` N.
+    const auto loading = [&](std::int32_t n, std::int32_t code) {
+        for (std::int32_t i = 0; i < n; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            st.measure.samples.deformationUm[k] = i * 3;
+            st.measure.samples.forceN[k] = code * i / n;
+            st.measure.samples.timeMs[k] = i * 100;
+        }
+        st.measure.sampleCount = n;
+    };
+    loading(250, 10000);
+    record(10000);
+    loading(40, 99);
+    measure(9000, 0, 12);  // too short: not a specimen, and its points are not kept
+    ASSERT_EQ(g.specimenIndex, 1);
+    loading(300, 12000);
+    record(12000);
+    loading(1, 11000);  // a loading of the zero point alone
+    record(11000);
+    performAction(s, "brak2");
+    performAction(s, "btGOSTcalculate");
+    ASSERT_TRUE(p.btGOSTWrite.enabled);
+    performAction(s, "btGOSTWrite");
+    const auto& records = platform.journal(Journal::Gost10180).all();
+    ASSERT_EQ(records.size(), 1u);
+    const std::vector<SpecimenCurve>& curves = records[0].curves;
+    ASSERT_EQ(curves.size(), 3u);
+    const struct {
+        int specimen;
+        bool rejected;
+        std::size_t points;
+        std::int32_t lastForce;
+    } expected[] = {{1, false, 250, 10000 * 249 / 250}, {2, true, 300, 12000 * 299 / 300}, {3, false, 1, 0}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(curves[i].specimen, expected[i].specimen);
+        EXPECT_EQ(curves[i].rejected, expected[i].rejected);
+        ASSERT_EQ(curves[i].points.size(), expected[i].points);
+        EXPECT_EQ(curves[i].points.back().forceN, expected[i].lastForce);
+    }
+    // "Сброс" and a new series start without the last series' curves.
+    performAction(s, "btGOSTclear");
+    ASSERT_TRUE(accept({0, 0, 1, 0, 1, 1, "2400"}));
+    for (const auto& curve : g.specimenCurves) EXPECT_TRUE(curve.empty());
 }
 
 TEST_F(SeriesFixture, CellularSeriesKeepsOneSpecimen) {

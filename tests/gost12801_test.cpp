@@ -739,6 +739,19 @@ TEST(Gost12801Training, EveryKindSpeedAndTemperatureRunsToTheJournal) {
         EXPECT_EQ(records[0]["As"], FieldValue(p.str_A12801.text));
         EXPECT_EQ(records[0]["Emod"], FieldValue(p.str_emod12801.text));
         EXPECT_EQ(records[0]["TestType"], FieldValue(std::string("УЧЕБНЫЙ")));
+        // Each specimen's curve is kept with the record: its highest force is the row's.
+        ASSERT_EQ(records[0].curves.size(), 3u);
+        const Control* rows[] = {&p.stFmax1, &p.stFmax2, &p.stFmax3};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const SpecimenCurve& curve = records[0].curves[i];
+            EXPECT_EQ(curve.specimen, static_cast<int>(i) + 1);
+            EXPECT_FALSE(curve.rejected);
+            ASSERT_GT(curve.points.size(), 20u);
+            std::int32_t peak = 0;
+            for (const CurvePoint& point : curve.points) peak = std::max(peak, point.forceN);
+            const double shown = readShownNumber(rows[i]->text).value_or(-1);
+            EXPECT_NEAR(peak / 1000.0, shown, 0.03 * shown + 0.01);
+        }
         EXPECT_FALSE(p.btSave12801.enabled);
         EXPECT_TRUE(p.btPrint12801.enabled);
     }

@@ -87,6 +87,7 @@ inline std::string_view selectedText(const Control& combo) {
     X(dbg10180) X(dbg12801) X(mnDB) X(mnDBprptocol) X(mnDBhelp) X(mnDBdelete)           \
     X(btGOSTcalculate) X(btGOSTWrite) X(btGOSTprotocol) X(btExport10180)                \
     X(btCalc12801) X(btSave12801) X(btPrint12801) X(btExport12801)                      \
+    X(btGOSTcurves) X(mnDBcurves) X(btCurves12801)                                       \
     X(edDate) X(edSeria) X(edType) X(BitBtn1) X(BitBtn2)                                 \
     /* menu */                                                                           \
     X(menuBaseOpen) X(menuExit) X(mnParam) X(menuConfig) X(menuControl)                 \

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "core/clock.h"
@@ -14,6 +15,8 @@
 #include "records/protocol_page.h"
 
 namespace station {
+
+struct CurvesWindow;
 
 class Platform : public Clock {
 public:
@@ -94,6 +97,11 @@ public:
     // Visits the records the view shows, in its order, until the visitor returns false, then
     // completes. The failure is the reason they could not be read.
     virtual void forEachJournalRecord(Journal journal, JournalVisit visit, JournalDone done) = 0;
+    // The specimens' load curves kept with the record of that key, read only when asked
+    // (shown or printed): none for a record without curves; the reason when they cannot be
+    // read.
+    using JournalCurves = std::variant<std::vector<SpecimenCurve>, std::string>;
+    virtual JournalCurves journalCurves(Journal journal, std::int64_t key) = 0;
     // ---- The laboratory journal on a database server ----
     // Delivers every record written into the open journals from now on to the laboratory
     // journal named by the connection string, in the background, and lets the journal views
@@ -107,6 +115,9 @@ public:
     // Shows a protocol page in the print preview, from which the operator prints it or
     // saves it as a PDF file; returns when the preview is closed.
     virtual void showProtocol(const ProtocolPage& page) = 0;
+    // Shows a record's curves in the curves window (beside the main window; it does not
+    // wait for the operator), in place of the record it showed before.
+    virtual void showCurves(const CurvesWindow& window) = 0;
 
     // Closes the main window; its close sequence runs from the window's close event.
     virtual void closeMainWindow() = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/platform.h"
+#include "records/curves_window.h"
 #include "records/memory_journal.h"
 
 namespace station {
@@ -84,6 +85,9 @@ public:
     bool journalBusy(Journal journal) const override { return static_cast<bool>(held_[index(journal)]); }
     void deleteJournalRecord(Journal journal, std::int64_t key, JournalDone done) override;
     void forEachJournalRecord(Journal journal, JournalVisit visit, JournalDone done) override;
+    JournalCurves journalCurves(Journal journal, std::int64_t key) override {
+        return journals_[index(journal)].curves(key);
+    }
     // With answers held, a delete or an export waits for its answer as one from a server
     // does, until the test gives it; a further request meanwhile is refused with a reason.
     void holdJournalAnswers(bool held) { holdAnswers_ = held; }
@@ -94,6 +98,9 @@ public:
     void dropHeldJournalRequests() { held_ = {}; }
     // Protocol pages shown, in order.
     void showProtocol(const ProtocolPage& page) override { protocols_.push_back(page); }
+    // Curves windows shown, in order.
+    void showCurves(const CurvesWindow& window) override { curvesWindows_.push_back(window); }
+    const std::vector<CurvesWindow>& curvesWindows() const { return curvesWindows_; }
     std::optional<std::string> connectLaboratory(const std::string& connection,
                                                  const std::string& stationName) override {
         laboratory_ = {connection, stationName};
@@ -151,6 +158,7 @@ private:
     // Runs `request` now, or keeps it for answerHeldJournalRequest() while answers are held.
     void answer(Journal journal, std::function<void()> request, const JournalDone& done);
     std::vector<ProtocolPage> protocols_;
+    std::vector<CurvesWindow> curvesWindows_;
     std::array<bool, 2> timerEnabled_{};
     std::function<void()> configurationDialog_;
     std::function<void()> linearizerDialog_;

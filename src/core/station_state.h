@@ -9,6 +9,7 @@
 #include "link/link_types.h"
 #include "measure/sample_buffer.h"
 #include "records/results_file.h"
+#include "records/specimen_curve.h"
 
 namespace station {
 
@@ -171,6 +172,8 @@ struct Gost12801State {
     std::array<double, 4> strain12801{};
     std::array<double, 4> modulus12801{};   // MPa
     std::array<double, 4> work12801{};      // J
+    // The curves of specimens 1 … 3 as recorded, for the journal record.
+    std::array<std::vector<CurvePoint>, 3> specimenCurves{};
 };
 
 // A GOST 10180 series: its set-up as accepted, the coefficients, and the specimens
@@ -189,6 +192,8 @@ struct Gost10180State {
     std::array<double, 6> specimenFmax{};      // kN
     std::array<double, 6> specimenStrength{};  // MPa
     double seriesStrength = 0;                 // MPa
+    // The curves of the specimens recorded so far, for the journal record.
+    std::array<std::vector<CurvePoint>, 6> specimenCurves{};
 };
 
 // The windows beside the main one that the main window shows and hides.

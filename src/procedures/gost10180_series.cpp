@@ -141,6 +141,7 @@ void recordSpecimen(Station& station, double fmax) {
     }
     const auto k = static_cast<std::size_t>(g.specimenIndex);
     g.specimenFmax[k] = fmax;
+    g.specimenCurves[k] = curveFromSamples(st.measure.samples, st.measure.sampleCount);
     g.specimenStrength[k] = specimenStrength(g.splitting ? TestKind::Splitting : TestKind::Compression,
                                              coefficientsOf(g), g.specimenArea, fmax);
     g.specimenIndex = static_cast<int>(k) + 1;
@@ -197,6 +198,7 @@ void btGOSTnewClick(Station& station) {
     g.kw = c.kw;
     g.loadingSpeed = speed;
     g.specimenFmax = {};
+    g.specimenCurves = {};
     g.specimenStrength = {};
     g.seriesStrength = 0;
 
@@ -245,6 +247,7 @@ void btGOSTclearClick(Station& station) {
     }
     st.gost10180.specimenIndex = 0;
     st.gost10180.specimenCount = 0;
+    st.gost10180.specimenCurves = {};
 
     p.stGOSTalfa.text = "1.0";
     p.stGOSTgamma.text = "1.0";
@@ -318,6 +321,7 @@ void btGOSTWriteClick(Station& station) {
     }
     series.maximalForce = g.specimenFmax;
     series.strength = g.specimenStrength;
+    series.curves = g.specimenCurves;
     series.seriesStrength = g.seriesStrength;
     writeGost10180Record(station, series);
 }

@@ -95,6 +95,9 @@ void recordSpecimen(Station& station) {
     const double shownForce = readShownNumber(fmax).value_or(forceKn);
     const double result = specimenResult(st.gost12801, shownForce, deformation);
 
+    if (row < st.gost12801.specimenCurves.size()) {
+        st.gost12801.specimenCurves[row] = curveFromSamples(st.measure.samples, st.measure.sampleCount);
+    }
     if (row < kFmax.size()) {
         (p.*kFmax[row]).text = fmax;
         (p.*kDmax[row]).text = formatNumber("%5.2f", deformation);
@@ -299,6 +302,7 @@ Gost12801Series gost12801Series(const Station& station) {
     s.temperature = std::string(selectedText(p.cbSampleT));
     s.mixMark = p.ed12801MixMark.text;
     s.samplingDate = p.ed12801SeriaDate.text;
+    s.curves = station.state.gost12801.specimenCurves;
     return s;
 }
 

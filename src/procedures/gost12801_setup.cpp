@@ -157,6 +157,7 @@ void take(Station& station, const SetUp& setUp) {
     p.btG12801clear.enabled = true;
     p.lbDriveHint.visible = false;  // what Start waited for is done
     st.procedure.specimenIndex = 0;
+    g.specimenCurves = {};
     st.procedure.specimenArea = g.sampleS * 100;
     g.sampleTemperature = setUp.temperature;
     station.model.expectSpecimen(gost12801TrainingSpecimen(g, st.zone));

@@ -4,6 +4,7 @@
 
 #include "core/file_store.h"
 #include "records/journal_csv.h"
+#include "records/protocol_curves.h"
 #include "records/protocol_layouts.h"
 
 namespace station {
@@ -54,8 +55,17 @@ void showProtocol(Station& station, Journal journal) {
     if (!current) {
         return;
     }
-    platform.showProtocol(journal == Journal::Gost10180 ? gost10180Protocol(station.settings, *current)
-                                                        : gost12801Protocol(*current));
+    ProtocolPage page = journal == Journal::Gost10180 ? gost10180Protocol(station.settings, *current)
+                                                      : gost12801Protocol(*current);
+    // The specimens' curves follow on a sheet of their own; a record without curves prints
+    // as it always did, one whose curves cannot be read says so on that sheet.
+    const Platform::JournalCurves curves = platform.journalCurves(journal, current->key);
+    if (const auto* kept = std::get_if<std::vector<SpecimenCurve>>(&curves)) {
+        addCurvesSheet(page, *current, *kept);
+    } else {
+        addUnreadCurvesSheet(page, *current, std::get<std::string>(curves));
+    }
+    platform.showProtocol(page);
 }
 
 void exportJournal(Station& station, Journal journal) {
@@ -125,8 +135,11 @@ void journalViewShows(Station& station, Journal journal, bool hasRecord) {
     if (journal == Journal::Gost10180) {
         p.btGOSTprotocol.enabled = hasRecord;
         p.mnDBprptocol.enabled = hasRecord;
+        p.btGOSTcurves.enabled = hasRecord;
+        p.mnDBcurves.enabled = hasRecord;
     } else {
         p.btPrint12801.enabled = hasRecord;
+        p.btCurves12801.enabled = hasRecord;
     }
 }
 

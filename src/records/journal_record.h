@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "records/specimen_curve.h"
+
 namespace station {
 
 enum class Journal { Gost10180, Gost12801 };
@@ -59,6 +61,9 @@ struct JournalRecord {
     // The station that wrote it, for a record read from the laboratory's journal; empty for
     // a record of this station's own journal.
     std::string station;
+    // The specimens' load curves, written with the record in the same transaction. A record
+    // read from a journal carries none: its curves are read only when they are shown.
+    std::vector<SpecimenCurve> curves;
 
     // A record of the journal with every field empty.
     static JournalRecord blank(Journal journal);

@@ -1,5 +1,6 @@
 #include "records/journal_writes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -161,6 +162,13 @@ std::variant<JournalRecord, std::string> makeGost10180Record(const Station& stat
         r["R" + n] = series.strength[i];
     }
     r["RS"] = series.seriesStrength;
+    // The curves of the specimens the series counts, each with its "Брак" mark.
+    const auto counted = static_cast<std::size_t>(std::clamp<std::int64_t>(*integerOf(r["NumSample"]), 0, 6));
+    for (std::size_t i = 0; i < counted; ++i) {
+        if (!series.curves[i].empty()) {
+            r.curves.push_back({static_cast<int>(i) + 1, series.rejected[i], series.curves[i]});
+        }
+    }
     return r;
 }
 
@@ -197,6 +205,11 @@ JournalRecord makeGost12801Record(const Station& station, const Gost12801Series&
     r["MarkMix"] = series.mixMark;
     r["SerDate"] = series.samplingDate;
     r["Dummy"] = std::string(kGost12801Dummy);
+    for (std::size_t i = 0; i < series.curves.size(); ++i) {
+        if (!series.curves[i].empty()) {
+            r.curves.push_back({static_cast<int>(i) + 1, false, series.curves[i]});
+        }
+    }
     return r;
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "core/station.h"
 
@@ -31,6 +32,8 @@ struct Gost10180Series {
     std::array<double, 6> maximalForce{};  // kN, specimens 1 … 6 (0 for those not tested)
     std::array<double, 6> strength{};      // MPa
     double seriesStrength = 0;             // MPa
+    // The recorded specimens' curves (empty for a specimen not tested).
+    std::array<std::vector<CurvePoint>, 6> curves{};
 };
 
 // A GOST 12801 set of three specimens as its tab shows it, every result as displayed.
@@ -54,6 +57,7 @@ struct Gost12801Series {
     std::string temperature;   // cbSampleT
     std::string mixMark;       // ed12801MixMark
     std::string samplingDate;  // ed12801SeriaDate
+    std::array<std::vector<CurvePoint>, 3> curves{};  // specimens 1 … 3 as recorded
 };
 
 inline constexpr const char* kTrainingTestKind = "УЧЕБНЫЙ";

@@ -82,3 +82,15 @@ void MemoryJournal::cursorToLastShown() {
 }
 
 }  // namespace station
+
+namespace station {
+
+std::variant<std::vector<SpecimenCurve>, std::string> MemoryJournal::curves(std::int64_t key) const {
+    if (!failure_.empty()) return failure_;
+    for (const JournalRecord& record : records_) {
+        if (record.key == key) return record.curves;
+    }
+    return std::vector<SpecimenCurve>{};
+}
+
+}  // namespace station

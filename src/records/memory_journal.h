@@ -4,6 +4,7 @@
 // of these, so the journal commands are tested without a database file.
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "records/journal_record.h"
@@ -32,6 +33,9 @@ public:
     std::optional<JournalRecord> current() const;
     JournalWrite append(const JournalRecord& record);
     std::optional<std::string> remove(std::int64_t key);
+    // The curves written with a record (none for a record without, or no such record); the
+    // failure's reason while one is set.
+    std::variant<std::vector<SpecimenCurve>, std::string> curves(std::int64_t key) const;
     void setFilter(const JournalFilter& filter);
     const JournalFilter& filter() const { return filter_; }
     // The records the view shows, in order.

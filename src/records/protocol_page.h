@@ -33,6 +33,37 @@ struct PageRule {
     double yMm = 0;
 };
 
+// A chart on a sheet: a frame in millimetres holding a title line, the plot and its axis
+// labels; the axes' ranges and label steps in their own units; the curve as a line.
+struct PageAxis {
+    double minimum = 0;
+    double maximum = 1;
+    double step = 0.5;  // spacing of labels and grid lines
+    std::string title;
+};
+
+struct PageChart {
+    double xMm = 0;
+    double yMm = 0;
+    double widthMm = 0;
+    double heightMm = 0;
+    std::string title;
+    bool rejected = false;  // drawn in the reject's colour
+    PageAxis x;
+    PageAxis y;
+    struct Point {
+        double x = 0;
+        double y = 0;
+    };
+    std::vector<Point> points;
+};
+
+// A sheet after the protocol's own (the specimens' curves): texts and charts.
+struct PageSheet {
+    std::vector<PageText> texts;
+    std::vector<PageChart> charts;
+};
+
 struct PageMargins {
     double leftMm = 10;
     double topMm = 10;
@@ -48,6 +79,8 @@ struct ProtocolPage {
     PageMargins margins;
     std::vector<PageText> texts;
     std::vector<PageRule> rules;
+    // Further sheets after the page itself; none for a protocol as it always was.
+    std::vector<PageSheet> sheets;
 
     // The text item of that name, or null (tests and the adjusters of the page).
     const PageText* text(const std::string& itemName) const;

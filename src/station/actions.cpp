@@ -11,6 +11,7 @@
 #include "procedures/gost12801_run.h"
 #include "procedures/gost12801_setup.h"
 #include "procedures/gost10180_series.h"
+#include "records/curves_window.h"
 #include "records/journal_commands.h"
 #include "records/results_commands.h"
 
@@ -111,6 +112,9 @@ const Action kActions[] = {
     {"btCalc12801", &Panel::btCalc12801, Press::None, btCalc12801Click},
     {"btSave12801", &Panel::btSave12801, Press::None, btSaveToFileClick},
     {"btPrint12801", &Panel::btPrint12801, Press::None, btPrint12801Click},
+    {"btGOSTcurves", &Panel::btGOSTcurves, Press::None, btGOSTcurvesClick},
+    {"mnDBcurves", &Panel::mnDBcurves, Press::None, btGOSTcurvesClick},
+    {"btCurves12801", &Panel::btCurves12801, Press::None, btCurves12801Click},
     {"btExport10180", &Panel::btExport10180, Press::None, btExport10180Click},
     {"btExport12801", &Panel::btExport12801, Press::None, btExport12801Click},
     {"BitBtn1", &Panel::BitBtn1, Press::None, BitBtn1Click},

@@ -6,17 +6,24 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
+#include <filesystem>
+#include <variant>
 #include <functional>
 
 #include <gtest/gtest.h>
 
 #include "core/number_text.h"
+#include "curves_form.h"
+#include "qt_platform.h"
 #include "poppler.h"
 #include "window_test.h"
 
@@ -161,6 +168,61 @@ TEST_F(Gost10180WindowTest, ThreeCubesFromAcceptToTheJournal) {
     }
     const QString mean = QStringLiteral("Rср. = ") + QString::fromStdString(station::formatNumber("%.1f", series.seriesStrength));
     EXPECT_TRUE(text.contains(mean)) << mean.toStdString() << "\n" << text.toStdString();
+    // The curves follow on a second sheet, one chart per specimen.
+    EXPECT_TRUE(test_support::runPoppler(QStringLiteral("pdfinfo"), {pdf}).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b"))));
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_EQ(text.count(QStringLiteral("Образец №%1").arg(k)), 1) << k;
+    }
+    EXPECT_TRUE(text.contains(QStringLiteral("Время, с")));
+
+    // The journal file holds each specimen's curve point for point as it was recorded.
+    app::JournalModel& journal = form->platform().journalModel(station::Journal::Gost10180);
+    const auto key = journal.cursorKey();
+    ASSERT_TRUE(key);
+    const auto read = journal.curves(*key);
+    ASSERT_TRUE(std::holds_alternative<std::vector<station::SpecimenCurve>>(read));
+    const auto& curves = std::get<std::vector<station::SpecimenCurve>>(read);
+    ASSERT_EQ(curves.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(curves[k].specimen, static_cast<int>(k) + 1);
+        EXPECT_GT(curves[k].points.size(), 200u);
+        EXPECT_EQ(curves[k].points, series.specimenCurves[k]);
+    }
+
+    // "Кривые..." shows them all overlaid, then each alone, beside their figures.
+    auto* button = widget<QAbstractButton>("btGOSTcurves");
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    app::CurvesForm* window = form->platform().curvesForm();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Кривые нагружения: ГОСТ 10180, запись №")));
+    std::vector<int> all;
+    for (const auto& c : curves) all.push_back(static_cast<int>(c.points.size()));
+    EXPECT_EQ(window->drawnPoints(), all);
+    auto* list = window->findChild<QListWidget*>(QStringLiteral("lbCurvesSpecimens"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_TRUE(list->item(2)->text().startsWith(
+        QStringLiteral("№2: F =") + QString::fromStdString(station::formatNumber("%8.2f", series.specimenFmax[1]))));
+    list->setCurrentRow(2);
+    EXPECT_EQ(window->drawnPoints(), (std::vector<int>{0, all[1], 0}));
+    window->resize(1024, 768);
+    QCoreApplication::processEvents();
+    window->grab().save(folder.filePath(QStringLiteral("curves-window.png")));
+    // For a look by eye: PRESS_CURVES_SCREENSHOT=out.png keeps the window's picture and the
+    // protocol beside it (out.png.pdf).
+    if (const QByteArray keep = qgetenv("PRESS_CURVES_SCREENSHOT"); !keep.isEmpty()) {
+        window->grab().save(QString::fromLocal8Bit(keep));
+        QFile::copy(pdf, QString::fromLocal8Bit(keep) + QStringLiteral(".pdf"));
+    }
+    // The specimen's curve saved as a results file opens in the main window with its points.
+    const std::filesystem::path kvd = std::filesystem::path(folder.path().toStdString()) / "specimen2.kvd";
+    form->platform().answerNextFileDialog(kvd);
+    window->findChild<QAbstractButton*>(QStringLiteral("btCurveKvd"))->click();
+    ASSERT_TRUE(std::filesystem::exists(kvd));
+    EXPECT_EQ(std::filesystem::file_size(kvd), 120 + 12 * curves[1].points.size());
+    window->close();
 }
 
 }  // namespace

@@ -4,16 +4,24 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
 #include <filesystem>
+#include <functional>
+#include <variant>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "curves_form.h"
+#include "journal_model.h"
 #include "main_form.h"
+#include "qt_platform.h"
 #include "poppler.h"
 #include "procedures/gost12801_setup.h"
 #include "window_test.h"
@@ -90,6 +98,71 @@ TEST_F(Gost12801Window, AKindAcceptedThroughTheWidgetsAndOneSpecimenRunInTrainin
     EXPECT_EQ(shown("stA1").toStdString(), panel().stA1.text);
     EXPECT_EQ(shown("stFmax2"), QStringLiteral("0"));
     EXPECT_TRUE(panel().btBack.down);
+}
+
+TEST_F(Gost12801Window, ATrainingSetOfThreeIsWrittenWithItsCurvesShownAgainAndPrinted) {
+    widget<QAction>("mnModelMode")->trigger();
+    for (int i = 0; i < 15; ++i) form->onTrainingTick();
+    showTab();
+    choose("cbType12801", kindIndex('s'));
+    widget<QAbstractButton>("btG12801new")->click();
+    ASSERT_TRUE(form->station().state.run.testRunning);
+    const auto ticks = [&](int count, const std::function<bool()>& done) {
+        for (int tick = 0; tick < count && !done(); ++tick) {
+            for (int i = 0; i < 10; ++i) form->onTrainingTick();
+            form->onDisplayTick();
+        }
+        return done();
+    };
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        widget<QAbstractButton>("btPlay")->click();
+        ASSERT_TRUE(ticks(1500, [&] { return form->station().state.procedure.specimenIndex == k; }));
+        ASSERT_TRUE(ticks(600, [&] { return panel().stZeroState.colour == station::Colour::Lime; }));
+    }
+    widget<QAbstractButton>("btCalc12801")->click();
+    ASSERT_TRUE(widget<QAbstractButton>("btSave12801")->isEnabled());
+    widget<QAbstractButton>("btSave12801")->click();
+
+    // Read back from the journal file point for point.
+    app::JournalModel& journal = form->platform().journalModel(Journal::Gost12801);
+    const auto key = journal.cursorKey();
+    ASSERT_TRUE(key);
+    const auto read = journal.curves(*key);
+    ASSERT_TRUE(std::holds_alternative<std::vector<station::SpecimenCurve>>(read));
+    const auto& curves = std::get<std::vector<station::SpecimenCurve>>(read);
+    ASSERT_EQ(curves.size(), 3u);
+    const auto& recorded = form->station().state.gost12801.specimenCurves;
+    std::vector<int> sizes;
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(curves[k].specimen, static_cast<int>(k) + 1);
+        EXPECT_GT(curves[k].points.size(), 20u);
+        EXPECT_EQ(curves[k].points, recorded[k]);
+        sizes.push_back(static_cast<int>(curves[k].points.size()));
+    }
+
+    // Shown in the curves window, force against deformation, all three overlaid.
+    widget<QAbstractButton>("btCurves12801")->click();
+    app::CurvesForm* window = form->platform().curvesForm();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->drawnPoints(), sizes);
+    EXPECT_EQ(window->model().frame.bottom.title, "Деформация, мм");
+    const auto* list = window->findChild<QListWidget*>(QStringLiteral("lbCurvesSpecimens"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->item(1)->text().startsWith(QStringLiteral("№1: F = ") + shown("stFmax1")));
+    window->close();
+
+    // Printed: the protocol and a second sheet with one chart per specimen.
+    const QString pdf = folder.filePath(QStringLiteral("protocol12801-curves.pdf"));
+    form->platform().setProtocolPdfForTests(pdf);
+    widget<QAbstractButton>("btPrint12801")->click();
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    EXPECT_TRUE(test_support::runPoppler(QStringLiteral("pdfinfo"), {pdf})
+                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b"))));
+    const QString text = pdfLayoutText(pdf);
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(text.count(QStringLiteral("Образец №%1").arg(k)), 1) << k;
+    EXPECT_TRUE(text.contains(QStringLiteral("Деформация, мм")));
 }
 
 TEST_F(Gost12801Window, AClickIntoAMixtureOrAddressFieldSelectsItsText) {
