@@ -9,7 +9,7 @@
 #include "link/link_types.h"
 #include "measure/sample_buffer.h"
 #include "records/results_file.h"
-#include "records/specimen_curve.h"
+#include "records/stored_curve.h"
 
 namespace station {
 

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "records/specimen_curve.h"
+#include "records/stored_curve.h"
 
 namespace station {
 

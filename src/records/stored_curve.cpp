@@ -1,4 +1,4 @@
-#include "records/specimen_curve.h"
+#include "records/stored_curve.h"
 
 #include <algorithm>
 
