@@ -123,9 +123,12 @@ TVerificationForm::TVerificationForm(station::Station& station, QWidget* parent)
     drive->addWidget(button("btVerInterrupt", QStringLiteral("Прервать"), runBox));
     drive->addWidget(button("btVerResume", QStringLiteral("Продолжить"), runBox));
     drive->addStretch(1);
+    // Стоп, в Исходное and АВАРИЯ as on the main window, which this window may cover.
+    QPushButton* stop = button("btVerStop", QStringLiteral("Стоп"), runBox);
     QPushButton* back = button("btVerBack", QStringLiteral("в Исходное"), runBox);
     QPushButton* emergency = button("btVerEM", QStringLiteral("АВАРИЯ"), runBox);
     emergency->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #c00000; font-weight: bold; }"));
+    drive->addWidget(stop);
     drive->addWidget(back);
     drive->addWidget(emergency);
     runLayout->addLayout(drive);

@@ -133,6 +133,8 @@ bool VerificationWindow::perform(std::string_view name) {
         verificationInterrupt(station_);
     } else if (name == "btVerResume") {
         verificationResume(station_);
+    } else if (name == "btVerStop") {
+        performAction(station_, &Panel::btStop);
     } else if (name == "btVerBack") {
         performAction(station_, &Panel::btBack);
     } else if (name == "btVerEM") {

@@ -18,7 +18,7 @@ namespace station {
     X(edVerDynName) X(edVerDynNumber) X(edVerCertificate) X(btVerStart)                            \
     X(gbVerModel) X(edVerModelScale) X(edVerModelNonLin) X(btVerModelApply)                        \
     X(lbVerMessage) X(edVerReading) X(btVerReading) X(btVerSimulate) X(btVerRecord)                \
-    X(btVerInterrupt) X(btVerResume) X(btVerBack) X(btVerEM)                                       \
+    X(btVerInterrupt) X(btVerResume) X(btVerStop) X(btVerBack) X(btVerEM)                          \
     X(memoVerTable) X(lbVerClass)                                                                  \
     X(btVerPropose) X(memoVerCorrections) X(btVerStore) X(btVerProtocol) X(btVerClose)
 

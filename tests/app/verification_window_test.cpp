@@ -79,6 +79,15 @@ TEST_F(VerificationWindowTest, OpensFromTheMenuBesideTheMainWindowWhichKeepsItsE
     widget<QAbstractButton>(window, "btVerEM")->click();
     EXPECT_TRUE(panel().btBack.down);
     EXPECT_TRUE(form->station().state.link.pendingDriveCommand);
+    // Its Стоп is the main window's Стоп.
+    panel().btBack.down = false;
+    panel().btStop.down = false;
+    panel().btPlay.down = true;
+    form->station().state.link.pendingDriveCommand = false;
+    widget<QAbstractButton>(window, "btVerStop")->click();
+    EXPECT_TRUE(panel().btStop.down);
+    EXPECT_FALSE(panel().btPlay.down);
+    EXPECT_TRUE(form->station().state.link.pendingDriveCommand);
 
     widget<QAbstractButton>(window, "btVerClose")->click();
     QApplication::processEvents();
