@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "records/journal_record.h"
+#include "core/journal_record.h"
 
 struct sqlite3;
 

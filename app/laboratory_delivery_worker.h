@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "records/journal_record.h"
+#include "core/journal_record.h"
 #include "records/laboratory_delivery.h"
 
 namespace app {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "pg_session.h"
-#include "records/journal_record.h"
+#include "core/journal_record.h"
 
 class QLabel;
 class QTableWidget;

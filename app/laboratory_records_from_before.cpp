@@ -6,7 +6,7 @@
 
 #include "qt_platform.h"
 #include "station_lock.h"
-#include "records/journal_record.h"
+#include "core/journal_record.h"
 
 namespace app {
 

@@ -19,16 +19,7 @@
 #include "chart_view.h"
 #include "journal_view.h"
 #include "laboratory_view.h"
-#include "link/exchange.h"
-#include "link/port_selection.h"
-#include "station/key_handler.h"
-#include "station/station_lifecycle.h"
-#include "link/training_mode.h"
-#include "measure/display_tick.h"
-#include "measure/main_window_commands.h"
 #include "note_form.h"
-#include "records/journal_commands.h"
-#include "records/notes_commands.h"
 #include "panel_binder.h"
 #include "station_lock.h"
 #include "termination_signals.h"
@@ -86,26 +77,19 @@ TMainForm::TMainForm(const QString& programDir, QWidget* parent)
     // The ticks and the exchange run on their own threads with the station held (the timers
     // and the port take the lock); the window is only asked to show what they left.
     platform_.setTimerCallback(station::Platform::StationTimer::Display, [this] {
-        station::displayTick(station_);
+        face_.displayTick();
         requestRender();
     });
-    platform_.setTimerCallback(station::Platform::StationTimer::Training, [this] { station::trainingTick(station_); });
-    platform_.setSerialHandlers(
-        [this](std::span<const std::uint8_t> frame) {
-            station::processReply(station_, station::replyFromFrame(frame));
-        },
-        [this] {
-            const station::RequestFrame& request = station::composeRequest(station_);
-            const auto bytes = request.view();
-            return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
-        },
-        [this] {
-            station::serialPortLost(station_);
-            requestRender();
-        });
+    platform_.setTimerCallback(station::Platform::StationTimer::Training, [this] { face_.trainingTick(); });
+    platform_.setSerialHandlers([this](std::span<const std::uint8_t> frame) { face_.replyIn(frame); },
+                                [this] { return face_.nextRequest(); },
+                                [this] {
+                                    face_.portLost();
+                                    requestRender();
+                                });
     buildWindow();
 
-    binder_ = new PanelBinder(model_, this, statusPanels_, &station_.panel.statusPanels);
+    binder_ = new PanelBinder(face_.mainWindow(), this, statusPanels_, &station_.panel.statusPanels);
     binder_->setAfterCommand([this] { applyPanel(); });
     chart_->setAfterCommand([this] { applyPanel(); });
     platform_.setChartPainter([this](QPainter& painter, const QRect& area) {
@@ -128,7 +112,7 @@ TMainForm::TMainForm(const QString& programDir, QWidget* parent)
             [this] { platform_.sendRecordsFromBefore(); });
     platform_.setJournalViewObserver([this](station::Journal journal, bool hasRecord) {
         StationAccess held;
-        station::journalViewShows(station_, journal, hasRecord);
+        face_.journalViewShows(journal, hasRecord);
         requestRender();
     });
     laboratoryTimer_ = new QTimer(this);
@@ -137,9 +121,9 @@ TMainForm::TMainForm(const QString& programDir, QWidget* parent)
         platform_.refreshLaboratoryViews();
         showLaboratoryState();
     });
-    station::startStation(station_);
+    face_.start();
     // The notes window comes right after the main window, hidden: a tool window of it.
-    notesForm_ = std::make_unique<TnoteForm>(station_, this);
+    notesForm_ = std::make_unique<TnoteForm>(face_, this);
     notesForm_->setAfterCommand([this] { applyPanel(); });
     applyPanel();
     qApp->installEventFilter(this);
@@ -241,7 +225,7 @@ void TMainForm::stopTimers() {
 void TMainForm::onDisplayTick() {
     {
         StationAccess access;
-        station::displayTick(station_);
+        face_.displayTick();
     }
     if (QtPlatform::onWindowThread()) {
         applyPanel();
@@ -252,7 +236,7 @@ void TMainForm::onDisplayTick() {
 
 void TMainForm::onTrainingTick() {
     StationAccess access;
-    station::trainingTick(station_);
+    face_.trainingTick();
 }
 
 void TMainForm::requestRender() {
@@ -305,7 +289,7 @@ void TMainForm::placeNotesWindow() {
 
 void TMainForm::returnOnTermination() {
     StationAccess access;
-    station::returnOnTermination(station_);
+    face_.returnOnTermination();
 }
 
 void TMainForm::closeOnTermination() {
@@ -327,10 +311,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     if (!closed_) {
         closing_ = true;
         StationAccess access;
-        bool mayClose = station::prepareClose(station_, !terminating_ && !platform_.terminating());
+        bool mayClose = face_.prepareClose(!terminating_ && !platform_.terminating());
         if (!mayClose && terminating_) {
             // A termination signal closed the question: the close goes on without it.
-            mayClose = station::prepareClose(station_, false);
+            mayClose = face_.prepareClose(false);
         }
         closing_ = false;
         if (!mayClose) {
@@ -341,7 +325,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         closed_ = true;
         hide();
         notesForm_->hide();
-        station::closeStation(station_);
+        face_.close();
         terminationWindowClosed();
     }
     event->accept();
@@ -374,12 +358,13 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     StationAccess lock;
     // The application-wide handler first, then the key command of the window that has the
     // focus: Insert in the notes window is its button "фиксация значений".
-    bool used = station::applicationKeyDown(station_, *key, focused);
-    if (!used && target->window() == this) {
-        used = station::mainWindowKeyDown(station_, *key);
-    } else if (!used && notesForm_ && target->window() == notesForm_.get() && *key == station::Key::Insert) {
-        used = station::btLockClick(station_);
+    station::KeyWindow window = station::KeyWindow::Other;
+    if (target->window() == this) {
+        window = station::KeyWindow::Main;
+    } else if (notesForm_ && target->window() == notesForm_.get()) {
+        window = station::KeyWindow::Notes;
     }
+    const bool used = face_.keyDown(*key, focused, window);
     if (used) {
         applyPanel();
     }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/station.h"
-#include "measure/main_window_model.h"
+#include "station/station_face.h"
 #include "qt_platform.h"
 
 class QLabel;
@@ -98,7 +98,7 @@ private:
     QString programDir_;
     QtPlatform platform_;
     station::Station station_;
-    station::MainWindowModel model_{station_};
+    station::StationFace face_{station_};  // everything the window hands to the station
 
     ChartView* chart_ = nullptr;
     PanelBinder* binder_ = nullptr;

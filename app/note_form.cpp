@@ -9,8 +9,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "measure/main_window_commands.h"
-#include "records/notes_commands.h"
 #include "station_lock.h"
 
 namespace app {
@@ -26,7 +24,8 @@ QPushButton* makeButton(const QString& name, const QString& text, const QString&
 
 }  // namespace
 
-TnoteForm::TnoteForm(station::Station& station, QWidget* owner) : QWidget(owner, Qt::Tool), station_(station) {
+TnoteForm::TnoteForm(station::StationFace& face, QWidget* owner)
+    : QWidget(owner, Qt::Tool), face_(face), station_(face.station()) {
     setObjectName(QStringLiteral("noteForm"));
     setWindowTitle(QStringLiteral("Tarvik Журнал"));
     // The log beside the main window never keeps the program running on its own.
@@ -55,14 +54,14 @@ TnoteForm::TnoteForm(station::Station& station, QWidget* owner) : QWidget(owner,
     connect(btLock_, &QPushButton::clicked, this, [this] {
         {
             StationAccess station;
-            station::btLockClick(station_);
+            face_.noteValues();
         }
         afterCommand();
     });
     connect(bitBtn2_, &QPushButton::clicked, this, [this] {
         {
             StationAccess station;
-            station::BitBtn2Click(station_);
+            face_.clearNotes();
         }
         afterCommand();
     });
@@ -121,7 +120,7 @@ void TnoteForm::refreshLog() {
 
 void TnoteForm::closeEvent(QCloseEvent* event) {
     StationAccess station;
-    station::noteFormClosed(station_);
+    face_.notesWindowClosed();
     event->accept();
 }
 

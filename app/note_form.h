@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "core/station.h"
+#include "station/station_face.h"
 
 class QPlainTextEdit;
 class QPushButton;
@@ -22,7 +22,7 @@ public:
     // fixed with Insert stays in sight while the operator works there, yet never above the
     // boxes and dialogs the program opens over the main window, which are the owner's too.
     // It remains a window of its own for the keyboard.
-    explicit TnoteForm(station::Station& station, QWidget* owner = nullptr);
+    explicit TnoteForm(station::StationFace& face, QWidget* owner = nullptr);
 
     // Runs after each of the window's commands (the main window re-applies its Panel and
     // this window there).
@@ -43,6 +43,7 @@ private:
     void refreshLog();
     void afterCommand();
 
+    station::StationFace& face_;
     station::Station& station_;
     QPlainTextEdit* noteMemo_ = nullptr;
     QPushButton* btLock_ = nullptr;

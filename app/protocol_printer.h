@@ -5,7 +5,7 @@
 // Mono where those are what is installed).
 #include <QString>
 
-#include "records/protocol_page.h"
+#include "core/protocol_page.h"
 
 class QAction;
 class QPagedPaintDevice;

@@ -1,8 +1,10 @@
 #pragma once
-// The station's platform ports on Qt: the system clock, waits that keep the event loop
-// turning, sounds and message boxes, the two thread timers, the help viewer and the about
-// box, the parameter dialogs. The serial port, the journals and the notes window are separate
-// adapters; until they are attached their ports answer as "not available".
+// The station's platform ports on Qt, one role to a file: the system clock, waits that keep
+// the event loop turning and the two thread timers (qt_platform.cpp); the serial line
+// (qt_serial_link.cpp); the journals and the laboratory journal (qt_journals.cpp); sounds,
+// message boxes, the dialogs, help, the protocol preview, the curves window, file dialogs
+// and printing (qt_operator.cpp). Until the windows are attached the ports answer as "not
+// available".
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPointer>

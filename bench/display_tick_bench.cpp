@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "changing_indicators.h"
-#include "core/actions.h"
-#include "core/simulated_clock.h"
+#include "station/actions.h"
+#include "support/simulated_clock.h"
 #include "measure/display_tick.h"
 
 using namespace station;

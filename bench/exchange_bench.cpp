@@ -4,9 +4,10 @@
 
 #include <memory>
 
-#include "core/simulated_clock.h"
+#include "support/simulated_clock.h"
 #include "station/hand_run_setup.h"
 #include "link/exchange.h"
+#include "station/exchange_step.h"
 
 using namespace station;
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/file_store.h"
-#include "core/simulated_clock.h"
+#include "support/simulated_clock.h"
 #include "records/results_commands.h"
 #include "records/results_file.h"
 

@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "core/actions.h"
-#include "core/simulated_clock.h"
+#include "station/actions.h"
+#include "support/simulated_clock.h"
 #include "link/exchange.h"
 #include "measure/drive_commands.h"
 #include "measure/measurement_pipeline.h"
+#include "station/exchange_step.h"
 #include "support/training_station.h"
 
 using namespace station;

@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "config/cp1251.h"
-#include "core/actions.h"
-#include "core/simulated_clock.h"
+#include "core/cp1251.h"
+#include "station/actions.h"
+#include "support/simulated_clock.h"
 #include "link/port_selection.h"
 #include "measure/display_tick.h"
 #include "measure/main_window_commands.h"
 #include "measure/mode_tabs.h"
 #include "support/settings_folder.h"
+#include "measure/drive_set_point.h"
 
 using namespace station;
 
@@ -259,13 +260,14 @@ TEST_F(ConfigDialogTest, ExitStoresNothing) {
 TEST_F(ConfigDialogTest, SaveResetsTheHandSpeedAndItsLimitByTheLoop) {
     performAction(station, &Panel::mnZ2);  // the limit is the Zone 1 scale whatever the zone
     station.state.drive.handSpeed = 12;
-    station.panel.stHandSpeed.text = "12.0";
+    showDriveSetPoint(station.state.drive, station.panel, "12.0");
     {
         ConfigurationDialog dialog(station);
         dialog.panel.edFscale.text = "600";
         dialog.btConfigSaveClick();
     }
     EXPECT_EQ(station.panel.stHandSpeed.text, "0");
+    EXPECT_EQ(station.state.drive.setPoint, 0);
     EXPECT_EQ(station.state.drive.handSpeed, 0);
     EXPECT_EQ(station.state.drive.handSpeedMax, 600);
 

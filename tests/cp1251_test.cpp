@@ -1,4 +1,4 @@
-#include "config/cp1251.h"
+#include "core/cp1251.h"
 
 #include <gtest/gtest.h>
 

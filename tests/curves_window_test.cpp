@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/actions.h"
+#include "station/actions.h"
 #include "records/protocol_curves.h"
 #include "records/results_commands.h"
 #include "support/journal_station.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/actions.h"
-#include "core/simulated_clock.h"
+#include "station/actions.h"
+#include "support/simulated_clock.h"
 #include "link/exchange.h"
 
 using namespace station;

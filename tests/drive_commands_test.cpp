@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "core/actions.h"
-#include "core/simulated_clock.h"
+#include "station/actions.h"
+#include "support/simulated_clock.h"
 #include "link/exchange.h"
 #include "measure/display_tick.h"
 
@@ -134,7 +134,7 @@ TEST_F(DriveFixture, RefusedStartsReturnTheButtonsWithoutSending) {
 
     // A threshold that has tripped keeps Start pressed but sends nothing.
     p.edFreeSimpleTime.text = "1";
-    p.edAUTOSTOP.colour = Colour::Yellow;
+    st.drive.forceStop = StopLevel::Stopped;
     press("btPlay");
     EXPECT_TRUE(p.btPlay.down);
     EXPECT_FALSE(st.link.pendingDriveCommand);

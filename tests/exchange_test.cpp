@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/number_text.h"
-#include "core/simulated_clock.h"
+#include "station/exchange_step.h"
+#include "support/simulated_clock.h"
+#include "measure/drive_set_point.h"
 
 using namespace station;
 
@@ -98,7 +100,7 @@ TEST_F(ExchangeFixture, FeedbackLoopAndSetPointByProgramme) {
         fresh.run.testRunning = c.running;
         panel.btLoopL.down = c.loopL;
         panel.btLoopF.down = !c.loopL;
-        panel.stHandSpeed.text = c.handSpeed;
+        showDriveSetPoint(fresh.drive, panel, c.handSpeed);
         buildControlWord(fresh, panel);
         EXPECT_EQ(fresh.link.controlWord[cw::kLoop], c.loop) << c.handSpeed;
         EXPECT_EQ(readI16(fresh.link.controlWord, cw::kSpeed), c.setPoint) << c.handSpeed;
@@ -108,7 +110,7 @@ TEST_F(ExchangeFixture, FeedbackLoopAndSetPointByProgramme) {
 TEST_F(ExchangeFixture, WithoutAChosenLoopTheLoopAndSpeedBytesKeepTheirValues) {
     st.run.testProgram = TestProgram::FreeLoading;
     st.run.freeProgram = FreeProgram::None;
-    panel.stHandSpeed.text = "10";
+    showDriveSetPoint(st.drive, panel, "10");
     buildControlWord(st, panel);
     EXPECT_EQ(word()[cw::kLoop], 0);
     EXPECT_EQ(readI16(word(), cw::kSpeed), 0);
@@ -117,7 +119,7 @@ TEST_F(ExchangeFixture, WithoutAChosenLoopTheLoopAndSpeedBytesKeepTheirValues) {
     buildControlWord(st, panel);
     EXPECT_EQ(readI16(word(), cw::kSpeed), 1048);
     st.run.freeProgram = FreeProgram::None;
-    panel.stHandSpeed.text = "1";
+    showDriveSetPoint(st.drive, panel, "1");
     buildControlWord(st, panel);
     EXPECT_EQ(word()[cw::kLoop], kLoopForce);
     EXPECT_EQ(readI16(word(), cw::kSpeed), 104);  // the loop byte persists, so the speed follows
@@ -132,10 +134,10 @@ TEST_F(ExchangeFixture, WithoutAChosenLoopTheLoopAndSpeedBytesKeepTheirValues) {
 TEST_F(ExchangeFixture, SetPointNeverWrapsAndNeedsAPositiveFullScale) {
     st.run.testProgram = TestProgram::FreeLoading;
     st.run.freeProgram = FreeProgram::Simple;
-    panel.stHandSpeed.text = "400";  // 400 kN/s at 250 kN: 41942 codes, beyond 16 bits
+    showDriveSetPoint(st.drive, panel, "400");  // 400 kN/s at 250 kN: 41942 codes, beyond 16 bits
     buildControlWord(st, panel);
     EXPECT_EQ(readI16(word(), cw::kSpeed), 32767);
-    panel.stHandSpeed.text = "-400";
+    showDriveSetPoint(st.drive, panel, "-400");
     buildControlWord(st, panel);
     EXPECT_EQ(readI16(word(), cw::kSpeed), -32768);
     st.zone.forceFullScale = 0;  // a settings file holding a zero scale

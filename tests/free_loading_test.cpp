@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/actions.h"
+#include "station/actions.h"
 #include "station/key_handler.h"
-#include "core/simulated_clock.h"
+#include "support/simulated_clock.h"
 #include "measure/display_tick.h"
 #include "measure/mode_tabs.h"
 #include "support/training_station.h"
@@ -37,7 +37,7 @@ void accept(Station& s, const char* programme, std::initializer_list<Field> fiel
     ASSERT_TRUE(performAction(s, "btFREEnew"));
 }
 
-std::int32_t forceNowCode(const Station& s) { return readI16(s.state.measure.measurement, meas::kForce); }
+std::int32_t forceNowCode(const Station& s) { return s.state.measure.forceCode; }
 
 // What a load-and-hold run showed, sampled after every tick.
 struct SimpleRun {
@@ -381,7 +381,7 @@ struct StepStation {
     }
     void measure(std::int32_t peakCode, std::int16_t forceCode) {
         s->state.measure.forcePeakCode = peakCode;
-        writeI16(s->state.measure.measurement, meas::kForce, forceCode);
+        s->state.measure.forceCode = forceCode;
         freeLoadingStep(*s);
     }
     bool returned() const { return s->panel.btBack.down; }

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "core/actions.h"
+#include "station/actions.h"
 #include "core/number_text.h"
-#include "core/simulated_clock.h"
+#include "support/simulated_clock.h"
 #include "measure/display_tick.h"
 #include "measure/drive_commands.h"
 #include "measure/mode_tabs.h"
@@ -57,7 +57,7 @@ constexpr Control Panel::*kStrengthFields[] = {&Panel::stRezR1, &Panel::stRezR2,
 constexpr Control Panel::*kRejectBoxes[] = {&Panel::brak1, &Panel::brak2, &Panel::brak3,
                                             &Panel::brak4, &Panel::brak5, &Panel::brak6};
 
-std::int32_t forceNowCode(const Station& s) { return readI16(s.state.measure.measurement, meas::kForce); }
+std::int32_t forceNowCode(const Station& s) { return s.state.measure.forceCode; }
 
 // ---------------------------------------------------------------------------------------
 // Whole series in training mode.
@@ -298,7 +298,7 @@ struct SeriesFixture : ::testing::Test {
         p.btPlay.down = true;
         p.btBack.down = false;
         st.measure.forceMaxCode = maxCode;
-        writeI16(st.measure.measurement, meas::kForce, nowCode);
+        st.measure.forceCode = nowCode;
         st.run.testSeconds = seconds;
         st.run.breakReported = breakBit;
         gost10180Step(s);

@@ -9,15 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "core/actions.h"
-#include "core/simulated_clock.h"
+#include "station/actions.h"
+#include "support/simulated_clock.h"
 #include "link/exchange.h"
-#include "link/link_types.h"
+#include "core/link_types.h"
 #include "measure/display_tick.h"
 #include "measure/drive_commands.h"
 #include "measure/mode_tabs.h"
 #include "procedures/gost12801_run.h"
 #include "procedures/gost12801_setup.h"
+#include "station/exchange_step.h"
 #include "support/training_station.h"
 
 using namespace station;
@@ -313,7 +314,7 @@ struct Loading {
     void measure(std::int32_t maxCode, std::int32_t nowCode, double rate, bool broke = false) {
         StationState& st = s().state;
         st.measure.forceMaxCode = maxCode;
-        writeI16(st.measure.measurement, meas::kForce, nowCode);
+        st.measure.forceCode = nowCode;
         st.measure.forceRate = rate;
         st.run.breakReported = broke;
         gost12801Step(s());

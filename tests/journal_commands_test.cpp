@@ -10,8 +10,8 @@
 #include <iterator>
 #include <memory>
 
-#include "core/actions.h"
-#include "core/simulated_clock.h"
+#include "station/actions.h"
+#include "support/simulated_clock.h"
 #include "records/journal_writes.h"
 #include "support/journal_station.h"
 #include "station/station_lifecycle.h"

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <utility>
 
-#include "core/simulated_clock.h"
+#include "support/simulated_clock.h"
 #include "support/journal_station.h"
 
 using namespace station;

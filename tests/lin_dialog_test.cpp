@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "config/force_error_units.h"
-#include "core/actions.h"
-#include "core/simulated_clock.h"
+#include "station/actions.h"
+#include "support/simulated_clock.h"
 #include "link/exchange.h"
 #include "measure/mode_tabs.h"
+#include "station/exchange_step.h"
 #include "support/settings_folder.h"
 
 using namespace station;
@@ -352,7 +353,7 @@ TEST_F(LinDialogTest, TheCorrectionsActFromTheNextMeasurement) {
         reply.code = kPoll;
         reply.payload = m;
         processReply(station, reply);
-        return readI16(station.state.measure.measurement, meas::kForce);
+        return station.state.measure.forceCode;
     };
     EXPECT_EQ(measure(13107 - 20), 13107 - 20);
     EXPECT_FALSE(station.panel.lbLinEN.visible);

@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/simulated_clock.h"
+#include "support/simulated_clock.h"
 #include "core/station.h"
 #include "measure/chart_commands.h"
 #include "measure/chart_scaling.h"
 #include "measure/display_tick.h"
-#include "measure/load_chart.h"
+#include "core/load_chart.h"
 
 using namespace station;
 

@@ -4,11 +4,12 @@
 #include <functional>
 #include <string>
 
-#include "core/actions.h"
+#include "station/actions.h"
 #include "station/key_handler.h"
-#include "core/simulated_clock.h"
+#include "support/simulated_clock.h"
 #include "measure/display_tick.h"
 #include "measure/main_window_commands.h"
+#include "records/notes_commands.h"
 #include "measure/mode_tabs.h"
 
 using namespace station;

@@ -48,8 +48,9 @@ protected:
         resetOnControllerRunning(st);
     }
 
-    std::int16_t forceBytes() const { return readI16(st.measure.measurement, meas::kForce); }
-    std::int16_t deformationBytes() const { return readI16(st.measure.measurement, meas::kDeformation); }
+    // The derived codes the pipeline keeps beside the measurement.
+    std::int32_t linearizedForce() const { return st.measure.forceCode; }
+    std::int32_t deformationCode() const { return static_cast<std::int16_t>(st.measure.deformationCode); }
 };
 
 TEST(ReplyIntervals, GapModuloOneSecond) {
@@ -89,23 +90,23 @@ TEST_F(Pipeline, DeformationZeroAtFirstContactJudgedOnRawForce) {
     EXPECT_FALSE(st.measure.deformationZeroSet);
     EXPECT_EQ(st.measure.testTimeMs, 0);
     EXPECT_EQ(st.measure.deformation, 0.0);
-    EXPECT_EQ(deformationBytes(), 0);
+    EXPECT_EQ(deformationCode(), 0);
     EXPECT_EQ(st.measure.sampleCount, 1) << "no points before contact";
 
     reply(65, 1301);
     EXPECT_TRUE(st.measure.deformationZeroSet);
     EXPECT_EQ(st.measure.deformationZeroCode, 1301);
-    EXPECT_EQ(forceBytes(), 62);
-    EXPECT_EQ(deformationBytes(), 0);
+    EXPECT_EQ(linearizedForce(), 62);
+    EXPECT_EQ(deformationCode(), 0);
     EXPECT_EQ(st.measure.sampleCount, 2);
     EXPECT_EQ(st.measure.testTimeMs, 50) << "the contact reply's own interval counts";
 
     reply(5000, 1401);
-    EXPECT_EQ(deformationBytes(), 100);
+    EXPECT_EQ(deformationCode(), 100);
     EXPECT_EQ(st.measure.testTimeMs, 100);
     reply(5000, 900);  // below the contact point: the zero stays
     EXPECT_EQ(st.measure.deformationZeroCode, 1301);
-    EXPECT_EQ(deformationBytes(), -401);
+    EXPECT_EQ(deformationCode(), -401);
 }
 
 TEST_F(Pipeline, DeformationCodeKeptTo16Bits) {
@@ -114,7 +115,7 @@ TEST_F(Pipeline, DeformationCodeKeptTo16Bits) {
     panel.btBack.down = false;
     reply(100, -32000);  // contact
     reply(100, 32000);   // 64000 codes of travel wrap around
-    EXPECT_EQ(deformationBytes(), static_cast<std::int16_t>(64000));
+    EXPECT_EQ(deformationCode(), static_cast<std::int16_t>(64000));
     EXPECT_EQ(st.measure.previousCodes[MeasurementState::kDeformation], -1536);
 }
 
@@ -146,7 +147,10 @@ TEST_F(Pipeline, LinearizationOfTheActiveZone) {
         settings.z2ForceLinEnable = c.zone2On;
         panel.lbLinEN.visible = !c.labelShown;
         reply(c.raw, 0);
-        EXPECT_EQ(forceBytes(), c.stored) << "zone " << c.zone << ", raw " << c.raw;
+        EXPECT_EQ(linearizedForce(), c.stored) << "zone " << c.zone << ", raw " << c.raw;
+        // The reply's bytes stay as the controller sent them.
+        EXPECT_EQ(readI16(st.measure.measurement, meas::kForce), static_cast<std::int16_t>(c.raw));
+        EXPECT_EQ(readI16(st.measure.measurement, meas::kDeformation), 0);
         EXPECT_EQ(st.measure.previousCodes[MeasurementState::kForce], c.stored);
         EXPECT_EQ(panel.lbLinEN.visible, c.labelShown);
     }
@@ -157,7 +161,7 @@ TEST_F(Pipeline, DegenerateCorrectionsLeaveForceUnchanged) {
     settings.flin10 = -2622;
     for (const std::int32_t raw : {100, 2622, 13107, 30000}) {
         reply(raw, 0);
-        EXPECT_EQ(forceBytes(), raw);
+        EXPECT_EQ(linearizedForce(), raw);
         EXPECT_TRUE(std::isfinite(st.measure.force));
     }
 }
@@ -545,7 +549,7 @@ TEST(PipelineFuzz, RandomRepliesKeepEveryValueFinite) {
         ASSERT_GE(m.sampleCount, 0);
         ASSERT_LE(m.sampleCount, SampleBuffer::kMaxCount);
         if (panel.lbLinEN.visible) {
-            ASSERT_GE(readI16(m.measurement, meas::kForce), -32767);
+            ASSERT_GE(m.forceCode, -32767);
         }
     }
 }

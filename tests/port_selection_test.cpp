@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "config/settings_file.h"
-#include "core/actions.h"
-#include "core/simulated_clock.h"
+#include "station/actions.h"
+#include "support/simulated_clock.h"
 #include "link/exchange.h"
 #include "measure/display_tick.h"
 #include "measure/mode_tabs.h"
+#include "station/exchange_step.h"
 
 using namespace station;
 namespace fs = std::filesystem;

@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "config/regulator_transfer.h"
-#include "core/actions.h"
-#include "core/simulated_clock.h"
+#include "station/actions.h"
+#include "support/simulated_clock.h"
 #include "link/exchange.h"
 #include "link/training_mode.h"
 #include "measure/display_tick.h"
 #include "measure/main_window_commands.h"
 #include "measure/mode_tabs.h"
+#include "station/exchange_step.h"
 
 using namespace station;
 

@@ -8,9 +8,10 @@
 #include <iterator>
 #include <memory>
 
-#include "core/actions.h"
+#include "records/results_file.h"
+#include "station/actions.h"
 #include "station/hand_run_setup.h"
-#include "core/simulated_clock.h"
+#include "support/simulated_clock.h"
 #include "core/number_text.h"
 #include "support/training_station.h"
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "core/actions.h"
+#include "station/actions.h"
 #include "measure/display_tick.h"
-#include "measure/main_window_model.h"
+#include "station/main_window_model.h"
 #include "measure/mode_tabs.h"
 #include "support/journal_station.h"
 #include "support/training_station.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "config/cp1251.h"
+#include "core/cp1251.h"
 #include "config/settings_keys.h"
 
 #ifdef _WIN32

@@ -13,14 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "config/cp1251.h"
+#include "core/cp1251.h"
 #include "config/settings_file.h"
-#include "core/actions.h"
-#include "core/simulated_clock.h"
+#include "station/actions.h"
+#include "support/simulated_clock.h"
 #include "link/exchange.h"
 #include "link/port_selection.h"
 #include "measure/display_tick.h"
 #include "measure/main_window_commands.h"
+#include "station/exchange_step.h"
 
 using namespace station;
 namespace fs = std::filesystem;
@@ -501,7 +502,7 @@ TEST_F(Lifecycle, ClosingWhileThePressWorksReturnsItBeforeTheExchangeStops) {
             performAction(*station, c.drive);
             platform.wait(50);  // the drive state has gone out
         }
-        writeI16(station->state.measure.measurement, meas::kForce, c.forceCode);
+        station->state.measure.forceCode = c.forceCode;
         platform.setConfirmAnswer(c.answer);
         const std::size_t before = platform.calls().size();
 

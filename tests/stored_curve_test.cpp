@@ -1,6 +1,6 @@
 // The stored form of a specimen's curve: 12 bytes a point, little-endian, read back only
 // when the block is whole points within a curve's length.
-#include "records/stored_curve.h"
+#include "core/stored_curve.h"
 
 #include <gtest/gtest.h>
 

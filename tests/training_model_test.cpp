@@ -1,4 +1,4 @@
-#include "link/training_model.h"
+#include "core/training_model.h"
 
 #include <gtest/gtest.h>
 

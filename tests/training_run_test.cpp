@@ -5,9 +5,10 @@
 #include <memory>
 
 #include "station/hand_run_setup.h"
-#include "core/simulated_clock.h"
+#include "support/simulated_clock.h"
 #include "link/training_mode.h"
 #include "measure/display_tick.h"
+#include "station/exchange_step.h"
 #include "support/training_station.h"
 
 using namespace station;

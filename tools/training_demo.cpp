@@ -8,9 +8,10 @@
 #include <thread>
 
 #include "station/hand_run_setup.h"
-#include "core/simulated_clock.h"
+#include "support/simulated_clock.h"
 #include "link/training_mode.h"
 #include "measure/display_tick.h"
+#include "station/exchange_step.h"
 
 using namespace station;
 

@@ -22,7 +22,7 @@
 #include <qcustomplot.h>
 #include <sqlite3.h>
 
-#include "core/simulated_clock.h"
+#include "support/simulated_clock.h"
 #include "core/station.h"
 #include "curves_form.h"
 #include "journal_files.h"

@@ -13,7 +13,7 @@
 
 #include "changing_indicators.h"
 #include "chart_view.h"
-#include "core/actions.h"
+#include "station/actions.h"
 #include "core/file_store.h"
 #include "records/results_file.h"
 #include "main_form.h"

@@ -9,6 +9,7 @@
 #include "core/field_reading.h"
 #include "link/port_selection.h"
 #include "measure/key_filters.h"
+#include "measure/drive_set_point.h"
 
 namespace station {
 
@@ -227,7 +228,7 @@ void ConfigurationDialog::btConfigSaveClick() {
     }
 
     DriveState& drive = station_.state.drive;
-    station_.panel.stHandSpeed.text = "0";
+    showDriveSetPoint(drive, station_.panel, "0");
     drive.handSpeed = 0;
     drive.handSpeedMax = station_.panel.btLoopF.down ? s.forceScale : kDisplacementSpeedLimit;
     close(Result::Ok);

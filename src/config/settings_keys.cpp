@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "config/cp1251.h"
+#include "core/cp1251.h"
 
 namespace station {
 

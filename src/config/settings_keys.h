@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "config/ini_document.h"
-#include "config/settings.h"
+#include "core/settings.h"
 
 namespace station {
 

@@ -1,8 +1,39 @@
 #include "core/panel.h"
 
-#include "procedures/gost12801_setup.h"
-
 namespace station {
+
+namespace {
+
+// The GOST 12801 tab before its first Accept.
+void initGost12801Panel(Panel& p) {
+    p.cbType12801.items.clear();
+    for (std::string_view name : kGost12801KindNames) p.cbType12801.items.emplace_back(name);
+    p.cbType12801.itemIndex = -1;
+    p.stSampleForm.text = "цилиндр";
+    p.cbSampleT.items = {"0", "+20", "+50"};
+    p.cbSampleT.itemIndex = 0;
+    p.edPointLen.text = "100";
+    p.edPointLen.enabled = false;
+    for (Control* c : {&p.stSQR12801, &p.stD12801, &p.stH12801, &p.stB12801}) c->text = "000";
+    for (Control* c : {&p.ed12801MixType, &p.ed12801MixMark, &p.ed12801Seria}) c->text = "(...)";
+    p.gbG12801set.text = " Исходные данные ";
+    p.lbRez.text = "R,МПа";
+    p.btG12801new.text = "Принять";
+    p.btG12801clear.text = "Сброс";
+    p.btG12801clear.enabled = false;
+    for (Control* c : {&p.stFmax1, &p.stFmax2, &p.stFmax3, &p.stDmax1, &p.stDmax2, &p.stDmax3, &p.stTime1,
+                       &p.stTime2, &p.stTime3, &p.stA1, &p.stA2, &p.stA3}) {
+        c->text = "0";
+    }
+    for (Control* c : {&p.str_R12801, &p.str_edef12801, &p.str_emod12801, &p.str_A12801}) {
+        c->text = "-";
+        c->visible = false;
+    }
+    p.st12801Rez.visible = false;
+}
+
+}  // namespace
+
 
 Panel initialPanel() {
     Panel p;
@@ -70,11 +101,18 @@ Panel initialPanel() {
     p.edGOSTmassa.text = "500";
     initGost12801Panel(p);
     p.edGOSTdate.text = "01/01/2006";
-    // GOST 10180: the first item of every list; the series is cleared at start-up.
-    for (Control* list : {&p.cbGOSTtest, &p.cbGOSTshape, &p.cbGOSTsize, &p.cbGOSTvlaga, &p.cbGOSTbeton,
-                          &p.cbGOSTnum}) {
-        list->itemIndex = 0;
-    }
+    // GOST 10180: the lists' items, the first of each chosen; the series is cleared at
+    // start-up.
+    const auto fill = [](Control& list, const auto& items) {
+        list.items.assign(items.begin(), items.end());
+        list.itemIndex = 0;
+    };
+    fill(p.cbGOSTtest, gost10180::kTestKinds);
+    fill(p.cbGOSTshape, gost10180::kShapes);
+    fill(p.cbGOSTsize, gost10180::kSizes);
+    fill(p.cbGOSTvlaga, gost10180::kMoistures);
+    fill(p.cbGOSTbeton, gost10180::kConcretes);
+    fill(p.cbGOSTnum, gost10180::kCounts);
     p.edGOSTmarka.text = "(марка)";
     p.edGOSTseria.text = "С1-1-1";
     return p;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/panel_lists.h"
+
 namespace station {
 
 enum class Colour {

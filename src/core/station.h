@@ -2,15 +2,15 @@
 // The station: everything the operator's program knows and does, without a window.
 // The application renders `panel` and routes widget events to the station's commands;
 // tests drive the same commands through a simulated platform.
-#include "config/settings.h"
+#include "core/settings.h"
 #include "core/panel.h"
 #include "core/platform.h"
 #include "core/station_state.h"
-#include "link/frames.h"
-#include "link/training_model.h"
-#include "measure/load_chart.h"
-#include "records/notes_log.h"
-#include "verification/run_state.h"
+#include "core/frames.h"
+#include "core/training_model.h"
+#include "core/load_chart.h"
+#include "core/notes_log.h"
+#include "core/verification_run.h"
 
 namespace station {
 

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "core/clock.h"
-#include "link/link_types.h"
-#include "measure/sample_buffer.h"
-#include "records/results_file.h"
-#include "records/stored_curve.h"
+#include "core/link_types.h"
+#include "core/sample_buffer.h"
+#include "core/results_header.h"
+#include "core/stored_curve.h"
 
 namespace station {
 
@@ -74,7 +74,11 @@ struct MeasurementState {
     static constexpr int kWindow5 = 5;
     enum Channel { kForce = 0, kDisplacement = 1, kDeformation = 2 };
 
-    Measurement measurement{};
+    Measurement measurement{};  // the last measurement as the controller sent it
+    // Derived from it by the pipeline: the force code linearized in the active zone, and the
+    // deformation code counted from the contact point (0 before contact).
+    std::int32_t forceCode = 0;
+    std::int32_t deformationCode = 0;
     DateTime lastReplyTime{};
 
     // Reply-interval bookkeeping.
@@ -116,8 +120,15 @@ struct MeasurementState {
     SampleBuffer samples;
 };
 
+// How far a stop level has tripped: the press stopped at the threshold, or the emergency
+// taken at its further share. Start is refused while either level is tripped.
+enum class StopLevel : std::uint8_t { Clear, Stopped, Emergency };
+
 // Hand control and auto-stop.
 struct DriveState {
+    // The speed set-point sent to the controller, as stHandSpeed shows it (kN/s or mm/s,
+    // negative while moving down); measure/drive_set_point.h keeps the two together.
+    double setPoint = 0;
     double handSpeed = 0;
     double handSpeedIncrement = 1;
     std::int16_t handSpeedMax = 25;
@@ -125,6 +136,8 @@ struct DriveState {
     bool directionUp = false;
     std::int16_t autoStopForce = 0;
     std::int16_t autoStopDeformation = 0;
+    StopLevel forceStop = StopLevel::Clear;        // shown as edAUTOSTOP's colour
+    StopLevel deformationStop = StopLevel::Clear;  // shown as edAUTOSTOPLen's colour
     bool forceWarning = false;
     std::int16_t pumpLockSeconds = 0;
 };

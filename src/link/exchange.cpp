@@ -4,12 +4,6 @@
 #include <cmath>
 
 #include "core/number_text.h"
-#include "measure/drive_commands.h"
-#include "measure/measurement_pipeline.h"
-#include "procedures/free_loading.h"
-#include "procedures/gost12801_run.h"
-#include "procedures/gost10180_series.h"
-#include "verification/procedure.h"
 
 namespace station {
 
@@ -53,7 +47,7 @@ void buildControlWord(StationState& st, const Panel& panel) {
         if (run.freeProgram == FreeProgram::Cycle) word[cw::kLoop] = kLoopForce;
     }
 
-    const double handSpeed = readLenientDecimal(panel.stHandSpeed.text);
+    const double handSpeed = st.drive.setPoint;
     if (word[cw::kLoop] == kLoopDisplacement) {
         writeI16(word, cw::kSpeed, speedSetPoint(handSpeed, kDisplacementCodesFullScale, st.zone.displacementFullScale));
     } else if (word[cw::kLoop] == kLoopForce) {
@@ -96,7 +90,7 @@ const RequestFrame& composeRequest(Station& station) {
     return station.lastRequest;
 }
 
-void processReply(Station& station, const Reply& reply) {
+bool takeReply(Station& station, const Reply& reply) {
     StationState& st = station.state;
     if (st.link.linkLost) {
         // Drive commands sent while nothing answered may never have arrived (the forced
@@ -106,7 +100,6 @@ void processReply(Station& station, const Reply& reply) {
     }
     st.link.linkWatchdog = kLinkAlive;
     st.measure.lastReplyTime = station.platform.now();
-    recordReplyInterval(st.measure, st.measure.lastReplyTime);
     st.link.replyCode = reply.code;
 
     switch (reply.code) {
@@ -115,9 +108,7 @@ void processReply(Station& station, const Reply& reply) {
             if (reply.payload.size() >= st.measure.measurement.size()) {
                 ++st.link.ioCount;
                 std::copy_n(reply.payload.begin(), st.measure.measurement.size(), st.measure.measurement.begin());
-                processMeasurement(st, station.panel, station.settings, station.chart,
-                                   [&station] { runTestProgramStep(station); });
-                autoStopLimits(station);
+                return true;
             }
             break;
         case kRegulatorRead:
@@ -138,24 +129,7 @@ void processReply(Station& station, const Reply& reply) {
         default:
             break;
     }
-}
-
-void runTestProgramStep(Station& station) {
-    switch (station.state.run.testProgram) {
-        case TestProgram::FreeLoading:
-            freeLoadingStep(station);
-            break;
-        case TestProgram::Gost10180:
-            gost10180Step(station);
-            break;
-        case TestProgram::Gost12801:
-            gost12801Step(station);
-            break;
-        case TestProgram::None:
-            break;
-    }
-    // A force verification steps on the same beat, over free loading's hand control.
-    verificationStep(station);
+    return false;
 }
 
 }  // namespace station

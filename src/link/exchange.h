@@ -13,10 +13,10 @@ void buildControlWord(StationState& st, const Panel& panel);
 // read, a pending drive command, or else a poll. Lowers the link watchdog.
 const RequestFrame& composeRequest(Station& station);
 
-// Takes one reply (from the serial line or from the training model) into the state.
-void processReply(Station& station, const Reply& reply);
-
-// The per-measurement step of the active test programme.
-void runTestProgramStep(Station& station);
+// Takes one reply (from the serial line or from the training model) into the link's state.
+// Returns true when it carried a measurement, now in the state's raw measurement: what is
+// done with a measurement (the pipeline, the test step, the stop levels) the top decides
+// (station/exchange_step.h); the link knows no procedure.
+bool takeReply(Station& station, const Reply& reply);
 
 }  // namespace station

@@ -31,30 +31,30 @@ void mnNormalModeClick(Station& station) {
     station.platform.setSerialExchangeEnabled(true);
 }
 
-void trainingTick(Station& station) {
+std::optional<Reply> trainingModelTick(Station& station) {
     ExchangeState& link = station.state.link;
     if (!link.trainingMode) {
-        return;
+        return std::nullopt;
     }
     // The procedure's specimen is loaded only while a GOST series is armed.
     const RunState& run = station.state.run;
     station.model.procedureRunning(run.testRunning && (run.testProgram == TestProgram::Gost10180 ||
                                                        run.testProgram == TestProgram::Gost12801));
     ++link.trainingTick;
-    if (link.trainingTick == 5) {
-        const RequestFrame& request = composeRequest(station);
-        station.model.intake(request.subCommand(), link.controlWord, station.state.run.testSeconds);
-        const auto& modelReply = station.model.reply();
-        Reply reply;
-        reply.code = modelReply.code;
-        if (modelReply.code == kPoll) {
-            reply.payload = modelReply.measurement;
-        }
-        processReply(station, reply);
-        link.trainingTick = 0;
-    } else {
+    if (link.trainingTick != 5) {
         station.model.step(station.state.run.testSeconds);
+        return std::nullopt;
     }
+    link.trainingTick = 0;
+    const RequestFrame& request = composeRequest(station);
+    station.model.intake(request.subCommand(), link.controlWord, station.state.run.testSeconds);
+    const auto& modelReply = station.model.reply();
+    Reply reply;
+    reply.code = modelReply.code;
+    if (modelReply.code == kPoll) {
+        reply.payload = modelReply.measurement;
+    }
+    return reply;
 }
 
 }  // namespace station

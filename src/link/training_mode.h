@@ -1,6 +1,9 @@
 #pragma once
 // Training mode: the built-in model of the press answers instead of the controller.
+#include <optional>
+
 #include "core/station.h"
+#include "link/reply_assembler.h"
 
 namespace station {
 
@@ -9,8 +12,9 @@ void mnModelModeClick(Station& station);
 // "Режим работы..." → "Нормальный": back to the controller on the serial line.
 void mnNormalModeClick(Station& station);
 
-// Callback of the 10 ms timer: in training mode one exchange with the model on every
-// fifth tick, one model step on each of the others.
-void trainingTick(Station& station);
+// The model's share of the 10 ms training tick: in training mode, on every fifth tick the
+// request composed now is answered by the model, whose reply is returned for the top to
+// process (station/exchange_step.h's trainingTick); on the others the model takes a step.
+std::optional<Reply> trainingModelTick(Station& station);
 
 }  // namespace station

@@ -1,6 +1,6 @@
 #include "measure/chart_commands.h"
+#include "measure/control_press.h"
 
-#include "core/actions.h"
 
 namespace station {
 
@@ -42,7 +42,7 @@ void btClearClick(Station& station) {
     chart.setAxisTitles(ChartView::ForceDeformation);
     station.platform.processPendingEvents();
 
-    performAction(station, &Panel::btFE);
+    press(station, &Panel::btFE, btFEClick);
 
     MeasurementState& m = station.state.measure;
     m.forceMaxCode = 0;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "measure/load_chart.h"
+#include "core/load_chart.h"
 
 namespace station {
 

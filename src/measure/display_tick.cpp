@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "core/actions.h"
 #include "core/number_text.h"
 #include "link/port_selection.h"
 #include "measure/chart_commands.h"
@@ -10,6 +9,7 @@
 #include "measure/measurement_pipeline.h"
 #include "measure/mode_tabs.h"
 #include "measure/run_lock.h"
+#include "measure/control_press.h"
 
 namespace station {
 
@@ -142,7 +142,7 @@ void showLinkState(Station& station) {
         p.statusPanels[2].clear();
     }
     if (!p.btBack.down) {  // the link is lost: back to the initial position
-        performAction(station, &Panel::btBack);
+        press(station, &Panel::btBack, btBackClick);
     }
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/actions.h"
 #include "core/field_reading.h"
 #include "core/float_to_int.h"
 #include "core/number_text.h"
@@ -14,6 +13,8 @@
 #include "measure/measurement_pipeline.h"
 #include "measure/mode_tabs.h"
 #include "measure/run_lock.h"
+#include "measure/control_press.h"
+#include "measure/drive_set_point.h"
 
 namespace station {
 
@@ -124,7 +125,7 @@ bool startAllowedByProgramme(Station& station) {
                 p.btUp.down = true;
                 p.btDown.down = false;
                 st.drive.directionUp = true;
-                p.stHandSpeed.text = std::to_string(st.procedure.freeSpeed);
+                showDriveSetPoint(st.drive, p, std::to_string(st.procedure.freeSpeed));
             }
             const auto holdSeconds = readIntegerField(station, p.edFreeSimpleTime);
             if (!holdSeconds) {
@@ -178,7 +179,7 @@ void standHandControlStill(Station& station) {
     st.drive.directionUp = false;
     p.btUp.down = false;
     p.btDown.down = true;
-    p.stHandSpeed.text = "0.0";
+    showDriveSetPoint(st.drive, p, "0.0");
 }
 
 // The largest auto-stop threshold the controller's codes carry: the force the force codes
@@ -207,6 +208,24 @@ bool thresholdCarried(Station& station, std::string_view fieldName, const Contro
 
 // Start refused after the press: the drive buttons go back to the state they had, and
 // nothing is sent.
+// The stop levels' colours: white while clear, yellow once stopped, red after the emergency.
+Colour stopLevelColour(StopLevel level) {
+    switch (level) {
+        case StopLevel::Stopped:
+            return Colour::Yellow;
+        case StopLevel::Emergency:
+            return Colour::Red;
+        case StopLevel::Clear:
+            break;
+    }
+    return Colour::White;
+}
+
+void showStopLevels(const DriveState& drive, Panel& p) {
+    p.edAUTOSTOP.colour = stopLevelColour(drive.forceStop);
+    p.edAUTOSTOPLen.colour = stopLevelColour(drive.deformationStop);
+}
+
 void undoStartPress(Station& station) {
     Panel& p = station.panel;
     const DisplayState& latched = station.state.display;
@@ -215,11 +234,6 @@ void undoStartPress(Station& station) {
     p.btBack.down = !latched.stopLatch;
 }
 
-// Sets the hand speed shown, with the sign of the direction (a zero speed shows no sign).
-void showHandSpeed(Panel& p, double value) { p.stHandSpeed.text = formatNumber("%5.2f", value == 0 ? 0.0 : value); }
-
-// Reverses the sign of the hand speed shown.
-void reverseHandSpeed(Panel& p) { showHandSpeed(p, -readLenientDecimal(p.stHandSpeed.text)); }
 
 struct IncrementColumn {
     const char* captionF;
@@ -256,8 +270,8 @@ void chooseLoop(Station& station, bool displacementLoop, std::int16_t speedMax) 
     d.handSpeed = 0;
     d.handSpeedMax = speedMax;
     d.handSpeedStep = 0;
-    performAction(station, &Panel::bt1X);
-    p.stHandSpeed.text = "0.0";
+    press(station, &Panel::bt1X, bt1XClick);
+    showDriveSetPoint(d, p, "0.0");
     station.state.link.pendingDriveCommand = true;
 }
 
@@ -270,7 +284,7 @@ void changeHandSpeed(Station& station, double delta) {
     d.handSpeed += delta;
     if (d.handSpeed > d.handSpeedMax) d.handSpeed = d.handSpeedMax;
     if (d.handSpeed < 0) d.handSpeed = 0;
-    showHandSpeed(station.panel, station.panel.btDown.down ? -d.handSpeed : d.handSpeed);
+    showDriveSetPoint(d, station.panel, station.panel.btDown.down ? -d.handSpeed : d.handSpeed);
     st.link.pendingDriveCommand = true;
 }
 
@@ -325,7 +339,7 @@ void btPlayClick(Station& station) {
     if (st.display.playLatch) {
         return;
     }
-    if (p.edAUTOSTOP.colour != Colour::White || p.edAUTOSTOPLen.colour != Colour::White) {
+    if (st.drive.forceStop != StopLevel::Clear || st.drive.deformationStop != StopLevel::Clear) {
         return;  // a tripped threshold: Start stays pressed and nothing is sent
     }
     const bool resuming = resumesAfterStop(station);
@@ -423,8 +437,9 @@ void btBackClick(Station& station) {
     // The run can be saved once the drive is back, if anything was recorded.
     if (freeLoading) p.btSaveToFile.enabled = st.measure.sampleCount > 0;
     st.measure.forcePeakCode = 0;
-    p.edAUTOSTOP.colour = Colour::White;
-    p.edAUTOSTOPLen.colour = Colour::White;
+    st.drive.forceStop = StopLevel::Clear;
+    st.drive.deformationStop = StopLevel::Clear;
+    showStopLevels(st.drive, p);
     st.procedure.holdActive = false;
     standHandControlStill(station);
 }
@@ -468,7 +483,7 @@ void btUpClick(Station& station) {
         return;
     }
     d.directionUp = true;
-    reverseHandSpeed(station.panel);
+    reverseDriveSetPoint(station.state.drive, station.panel);
     station.panel.btUp.down = true;
     station.state.link.pendingDriveCommand = true;
 }
@@ -479,7 +494,7 @@ void btDownClick(Station& station) {
         return;
     }
     d.directionUp = false;
-    reverseHandSpeed(station.panel);
+    reverseDriveSetPoint(station.state.drive, station.panel);
     station.panel.btDown.down = true;
     station.state.link.pendingDriveCommand = true;
 }
@@ -498,7 +513,7 @@ void bt10XClick(Station& station) { chooseIncrement(station, 0); }
 void bt1XClick(Station& station) { chooseIncrement(station, 1); }
 void bt01XClick(Station& station) { chooseIncrement(station, 2); }
 
-void btFREEhandClick(Station& station) { performAction(station, &Panel::btLoopF); }
+void btFREEhandClick(Station& station) { press(station, &Panel::btLoopF, btLoopFClick); }
 
 void mnZ1Click(Station& station) { selectZone(station, 1); }
 void mnZ2Click(Station& station) { selectZone(station, 2); }
@@ -524,27 +539,41 @@ void autoStopLimits(Station& station) {
     const double forceWhenStopped = force.value + std::max(0.0, force.rise);
     if (forceWhenStopped >= kForceStopShare * a && !p.btDown.down) {
         stopUnlessReturning(st, p);
-        p.edAUTOSTOP.colour = Colour::Yellow;
+        st.drive.forceStop = StopLevel::Stopped;
     } else {
-        p.edAUTOSTOP.colour = Colour::White;
+        st.drive.forceStop = StopLevel::Clear;
     }
     if (force.value >= kEmergencyShare * a) {
-        performAction(station, &Panel::btEM);
-        p.edAUTOSTOP.colour = Colour::Red;
+        press(station, &Panel::btEM, emergency);
+        st.drive.forceStop = StopLevel::Emergency;
     }
     if (p.cbAutoStopLenEn.down) {
         if (deformation >= kDeformationStopShare * b && !p.btDown.down) {
             p.btPlay.visible = false;
             stopUnlessReturning(st, p);
-            p.edAUTOSTOPLen.colour = Colour::Yellow;
+            st.drive.deformationStop = StopLevel::Stopped;
         } else {
-            p.edAUTOSTOPLen.colour = Colour::White;
+            st.drive.deformationStop = StopLevel::Clear;
         }
         if (deformation >= kEmergencyShare * b) {
-            performAction(station, &Panel::btEM);
-            p.edAUTOSTOPLen.colour = Colour::Red;
+            press(station, &Panel::btEM, emergency);
+            st.drive.deformationStop = StopLevel::Emergency;
         }
     }
+    showStopLevels(st.drive, p);
+}
+
+void emergency(Station& station) {
+    btEMClick(station);
+    if (station.state.run.testProgram != TestProgram::FreeLoading) {
+        return;
+    }
+    Panel& p = station.panel;
+    for (Control* c : {&p.btFREEnew, &p.btFREEsimple, &p.btFREEcycle, &p.btFREEhand, &p.panelFreeSimple,
+                       &p.panelFreeCycle, &p.btLoadFromFile}) {
+        c->enabled = true;
+    }
+    p.btSaveToFile.enabled = station.state.measure.sampleCount > 0;
 }
 
 }  // namespace station

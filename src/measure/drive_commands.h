@@ -4,7 +4,8 @@
 // supervision. No command talks to the controller: each changes the buttons and the state
 // and marks a drive command pending for the next exchange.
 //
-// These are the commands alone; performAction() changes the pressed state first.
+// These are the commands alone; pressing a control (measure/control_press.h) changes its
+// down state first.
 #include "core/station.h"
 
 namespace station {
@@ -19,6 +20,9 @@ void btPlayClick(Station& station);
 void btStopClick(Station& station);
 void btBackClick(Station& station);
 void btEMClick(Station& station);
+// АВАРИЯ as the button performs it: btEMClick, and when free loading ran, its tab's
+// controls are given back to the operator (the programme is over).
+void emergency(Station& station);
 void btPUMPClick(Station& station);
 void btUpClick(Station& station);
 void btDownClick(Station& station);

@@ -3,7 +3,7 @@
 // 10 %, 50 % and 100 % of the force full scale, interpolated piecewise-linearly.
 #include <cstdint>
 
-#include "config/settings.h"
+#include "core/settings.h"
 
 namespace station {
 

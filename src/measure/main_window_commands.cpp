@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "core/actions.h"
 #include "link/port_selection.h"
-#include "records/notes_commands.h"
+#include "measure/control_press.h"
+#include "measure/drive_commands.h"
 
 namespace station {
 
@@ -24,9 +24,9 @@ void menuConfigClick(Station& station) {
         selectSerialPort(station, station.settings.linkPort);
     }
     if (station.state.zone.loadZone == 2) {
-        performAction(station, &Panel::mnZ2);
+        press(station, &Panel::mnZ2, mnZ2Click);
     } else {
-        performAction(station, &Panel::mnZ1);
+        press(station, &Panel::mnZ1, mnZ1Click);
     }
 }
 
@@ -35,12 +35,5 @@ void menuControlClick(Station& station) { station.platform.showRegulatorDialog()
 void menuHelpClick(Station& station) { station.platform.openHelp(); }
 
 void menuAboutClick(Station& station) { station.platform.showAboutBox(); }
-
-bool mainWindowKeyDown(Station& station, Key key) {
-    if (key != Key::Insert || !station.panel.btFREEhand.down || station.panel.btBack.down) {
-        return false;
-    }
-    return btLockClick(station);
-}
 
 }  // namespace station

@@ -2,7 +2,6 @@
 // The main menu's commands and the main window's own key command. The dialogs, the help
 // viewer and the notes window belong to the platform; these commands decide when they are
 // shown and what follows when they close.
-#include "core/keys.h"
 #include "core/station.h"
 
 namespace station {
@@ -33,9 +32,5 @@ void menuHelpClick(Station& station);
 // "О программе...": the about box.
 void menuAboutClick(Station& station);
 
-// The main window sees key presses before its controls: Insert records the current values
-// in the notes window while hand control runs (btFREEhand down, btBack not down). Returns
-// true when the key was used; other keys pass on.
-bool mainWindowKeyDown(Station& station, Key key);
 
 }  // namespace station

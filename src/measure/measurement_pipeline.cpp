@@ -85,7 +85,7 @@ void processMeasurement(StationState& st, Panel& panel, const Settings& settings
     } else {
         m.testTimeMs = 0;
     }
-    writeI16(m.measurement, meas::kDeformation, deformationCode);
+    m.deformationCode = deformationCode;
 
     // Force linearization of the active zone.
     std::int32_t forceCode = rawForce;
@@ -94,10 +94,10 @@ void processMeasurement(StationState& st, Panel& panel, const Settings& settings
         panel.lbLinEN.visible = true;
         forceCode = std::clamp(threePointLinearization(rawForce, corrections.c1, corrections.c2, corrections.c3),
                                -kLinearizedLimit, kLinearizedLimit);
-        writeI16(m.measurement, meas::kForce, forceCode);
     } else {
         panel.lbLinEN.visible = false;
     }
+    m.forceCode = forceCode;
 
     // Windows of the three channels.
     const std::array<std::int32_t, 3> codes{forceCode, displacementCode, deformationCode};

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <functional>
 
-#include "config/settings.h"
+#include "core/settings.h"
 #include "core/clock.h"
 #include "core/panel.h"
 #include "core/station_state.h"
 #include "measure/linearization.h"
-#include "measure/load_chart.h"
+#include "core/load_chart.h"
 
 namespace station {
 

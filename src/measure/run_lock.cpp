@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "link/link_types.h"
+#include "core/link_types.h"
 
 namespace station {
 

@@ -4,12 +4,14 @@
 #include <optional>
 #include <string>
 
-#include "core/actions.h"
 #include "core/field_reading.h"
 #include "core/float_to_int.h"
 #include "core/number_text.h"
-#include "link/link_types.h"
+#include "core/link_types.h"
 #include "measure/chart_commands.h"
+#include "measure/control_press.h"
+#include "measure/drive_commands.h"
+#include "measure/drive_set_point.h"
 
 namespace station {
 
@@ -151,7 +153,7 @@ void takeSimple(Station& station, const SimpleSetUp& s) {
     proc.freeSpeed = truncateToInt32(s.rate * 100);  // hundredths of kN/s
     proc.holdMs = static_cast<std::int32_t>(s.holdSeconds * 1000);
     // The set-point in kN/s, sent as the speed of the force loop.
-    station.panel.stHandSpeed.text = formatNumber("%3.1f", proc.freeSpeed * 0.01);
+    showDriveSetPoint(station.state.drive, station.panel, formatNumber("%3.1f", proc.freeSpeed * 0.01));
     station.state.run.freeProgram = FreeProgram::Simple;
 }
 
@@ -167,7 +169,7 @@ void takeCycle(Station& station, const CycleSetUp& c) {
     p.btUp.down = true;
     p.btDown.down = false;
     station.state.drive.directionUp = true;
-    p.stHandSpeed.text = std::to_string(proc.freeSpeed);
+    showDriveSetPoint(station.state.drive, p, std::to_string(proc.freeSpeed));
     station.state.run.freeProgram = FreeProgram::Cycle;
 }
 
@@ -190,12 +192,6 @@ void arm(Station& station, long area) {
     st.procedure.specimenArea = area < 1 ? 0.0 : static_cast<double>(area);
 }
 
-// The hand speed shown, reversed: the drive turns between loading and unloading.
-void reverseHandSpeed(Panel& p) {
-    const double value = readLenientDecimal(p.stHandSpeed.text);
-    p.stHandSpeed.text = formatNumber("%5.2f", value == 0 ? 0.0 : -value);
-}
-
 bool fellBelowPeak(const StationState& st, std::int32_t forceNow, std::int32_t codes) {
     return st.measure.forcePeakCode - forceNow > codes;
 }
@@ -204,7 +200,7 @@ void simpleStep(Station& station, std::int32_t forceNow) {
     StationState& st = station.state;
     ProcedureState& proc = st.procedure;
     if (fellBelowPeak(st, forceNow, kFallCodes) || st.run.breakReported) {
-        performAction(station, &Panel::btBack);
+        press(station, &Panel::btBack, btBackClick);
         // The return stands: with the force still near the target the hold rules below
         // would otherwise stop the press again in the same step.
         return;
@@ -214,13 +210,13 @@ void simpleStep(Station& station, std::int32_t forceNow) {
         return;
     }
     if (!proc.holdActive && proc.holdMs >= kStopForHoldMs) {
-        performAction(station, &Panel::btStop);  // the press stops and holds the force
+        press(station, &Panel::btStop, btStopClick);  // the press stops and holds the force
         proc.holdActive = true;
     }
     if (proc.holdMs <= kHoldEndMs && !station.panel.btBack.down) {
         proc.holdActive = false;
         proc.holdMs = 0;
-        performAction(station, &Panel::btBack);
+        press(station, &Panel::btBack, btBackClick);
     }
 }
 
@@ -233,7 +229,7 @@ void reverseCycle(Station& station, bool up) {
     p.btDown.down = !up;
     st.drive.directionUp = up;
     st.measure.forcePeakCode = 0;
-    reverseHandSpeed(p);
+    reverseDriveSetPoint(station.state.drive, p);
     st.link.pendingDriveCommand = true;
 }
 
@@ -252,7 +248,7 @@ void cycleStep(Station& station, std::int32_t forceNow) {
         reverseCycle(station, true);
         ++proc.cyclesDone;
         if (proc.cyclesDone == proc.cycleCount) {
-            performAction(station, &Panel::btBack);
+            press(station, &Panel::btBack, btBackClick);
             proc.cyclesDone = 0;
             p.lbCycle.visible = false;
             p.lbOff.visible = false;
@@ -265,23 +261,23 @@ void cycleStep(Station& station, std::int32_t forceNow) {
         p.lbCycle.text = std::to_string(proc.cycleCount - proc.cyclesDone);  // cycles still to run
     }
     if (fellBelowPeak(st, forceNow, kCycleFallCodes)) {
-        performAction(station, &Panel::btBack);
+        press(station, &Panel::btBack, btBackClick);
     }
     if (st.run.breakReported) {
-        performAction(station, &Panel::btBack);
+        press(station, &Panel::btBack, btBackClick);
     }
 }
 
 void handStep(Station& station, std::int32_t forceNow) {
     const StationState& st = station.state;
     if (station.panel.btDown.down && forceNow < kUnloadedCodes) {
-        performAction(station, &Panel::btBack);  // unloaded while moving down
+        press(station, &Panel::btBack, btBackClick);  // unloaded while moving down
     }
     if (fellBelowPeak(st, forceNow, kFallCodes)) {
-        performAction(station, &Panel::btBack);
+        press(station, &Panel::btBack, btBackClick);
     }
     if (st.run.breakReported) {
-        performAction(station, &Panel::btBack);
+        press(station, &Panel::btBack, btBackClick);
     }
 }
 
@@ -335,7 +331,7 @@ void btFREEclearClick(Station& station) {
     // Nothing would watch a loading once the programme is disarmed: the press goes home
     // first.
     if (p.btPlay.down || st.display.playLatch) {
-        performAction(station, &Panel::btBack);
+        press(station, &Panel::btBack, btBackClick);
     }
     st.run.testRunning = false;
     st.run.recordingEnabled = false;
@@ -355,8 +351,8 @@ void btFREEclearClick(Station& station) {
     st.drive.directionUp = false;
     p.btUp.down = false;
     p.btDown.down = false;
-    p.stHandSpeed.text = "0";
-    performAction(station, &Panel::bt1X);
+    showDriveSetPoint(st.drive, p, "0");
+    press(station, &Panel::bt1X, bt1XClick);
     st.drive.handSpeed = 0;
 
     st.measure.forceMaxCode = 0;
@@ -371,15 +367,6 @@ void btFREEclearClick(Station& station) {
     st.run.testComplete = false;
 }
 
-void freeLoadingAfterEmergency(Station& station) {
-    Panel& p = station.panel;
-    for (Control* c : {&p.btFREEnew, &p.btFREEsimple, &p.btFREEcycle, &p.btFREEhand, &p.panelFreeSimple,
-                       &p.panelFreeCycle, &p.btLoadFromFile}) {
-        c->enabled = true;
-    }
-    p.btSaveToFile.enabled = station.state.measure.sampleCount > 0;
-}
-
 void freeLoadingStep(Station& station) {
     StationState& st = station.state;
     if (!st.run.testRunning || st.run.testSeconds < kStepFromSeconds) {
@@ -391,7 +378,7 @@ void freeLoadingStep(Station& station) {
         st.measure.forcePeakCode = 0;
     }
     // The force code of the last measurement, already linearized.
-    const std::int32_t forceNow = readI16(st.measure.measurement, meas::kForce);
+    const std::int32_t forceNow = st.measure.forceCode;
     switch (st.run.freeProgram) {
         case FreeProgram::Simple:
             simpleStep(station, forceNow);

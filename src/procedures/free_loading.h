@@ -31,11 +31,6 @@ void btFREEnewClick(Station& station);
 // deformation view, the hand speed and the maxima.
 void btFREEclearClick(Station& station);
 
-// After the emergency: the programme is disarmed, so the tab shows it so (the programme
-// choice and "Принять" open again, "Открыть" too); the run recorded up to the emergency
-// stays on the chart and can be saved.
-void freeLoadingAfterEmergency(Station& station);
-
 // Run after every processed measurement while free loading is the test programme.
 void freeLoadingStep(Station& station);
 

@@ -1,6 +1,5 @@
 #pragma once
-// The arithmetic of a GOST 10180 series, apart from the window: the set-up's lists, the
-// coefficient tables, the specimen area, the loading speed, the strength of a specimen
+// The arithmetic of a GOST 10180 series, apart from the window: the coefficient tables, the specimen area, the loading speed, the strength of a specimen
 // and the series strength by the rule of the largest values.
 #include <array>
 #include <cstdint>
@@ -8,15 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace station::gost10180 {
+#include "core/panel_lists.h"
 
-// The items of the set-up's lists, in their order; an index selects the item.
-inline constexpr std::array<std::string_view, 2> kTestKinds = {"Сжатие", "Раскалывание"};
-inline constexpr std::array<std::string_view, 2> kShapes = {"Куб", "Цилиндр"};
-inline constexpr std::array<std::string_view, 5> kSizes = {"70", "100", "150", "200", "300"};
-inline constexpr std::array<std::string_view, 6> kMoistures = {"0", "5", "10", "15", "20", "25"};
-inline constexpr std::array<std::string_view, 3> kConcretes = {"Легкий", "Тяжелый", "Ячеистый"};
-inline constexpr std::array<std::string_view, 4> kCounts = {"2", "3", "4", "6"};
+namespace station::gost10180 {
 
 inline constexpr int kMaxSpecimens = 6;
 // The smallest specimen mass accepted, g.

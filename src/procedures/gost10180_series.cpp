@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "core/actions.h"
 #include "core/field_reading.h"
 #include "core/number_text.h"
-#include "link/link_types.h"
+#include "core/link_types.h"
 #include "measure/drive_commands.h"
 #include "procedures/gost10180_rules.h"
 #include "procedures/training_strengths.h"
 #include "records/journal_writes.h"
+#include "measure/control_press.h"
+#include "measure/drive_set_point.h"
 
 namespace station {
 
@@ -206,7 +207,7 @@ void btGOSTnewClick(Station& station) {
         enableRow(p, row, true);
     }
     p.stSetSpeed.text = speedText;
-    p.stHandSpeed.text = speedText;
+    showDriveSetPoint(station.state.drive, p, speedText);
     p.stGOSTgamma.text = formatNumber("%3.2f", g.gamma);
     p.stGOSTalfa.text = formatNumber("%3.2f", g.alfa);
     p.stGOSTkw.text = formatNumber("%3.2f", g.kw);
@@ -229,7 +230,7 @@ void btGOSTclearClick(Station& station) {
     // Nothing would watch a loading specimen once the series is disarmed: the press goes
     // home first.
     if (p.btPlay.down) {
-        performAction(station, &Panel::btBack);
+        press(station, &Panel::btBack, btBackClick);
     }
     p.btGOSTWrite.enabled = false;
     p.btGOSTcalculate.enabled = false;
@@ -255,7 +256,7 @@ void btGOSTclearClick(Station& station) {
     p.stRezRaver.text = "0";
     st.run.testSeconds = 0;
     p.stSetSpeed.text = "0.0";
-    p.stHandSpeed.text = "0.0";
+    showDriveSetPoint(station.state.drive, p, "0.0");
 
     st.run.testComplete = false;
     p.btGOSTclear.enabled = false;
@@ -345,7 +346,7 @@ void gost10180Step(Station& station) {
         return;
     }
     // The force code of the last measurement, already linearized.
-    const std::int32_t forceNow = readI16(st.measure.measurement, meas::kForce);
+    const std::int32_t forceNow = st.measure.forceCode;
     const bool ended = st.measure.forceMaxCode - forceNow > kEndFallCodes || st.run.breakReported;
     if (!ended) {
         return;

@@ -7,9 +7,10 @@
 #include <string>
 
 #include "core/number_text.h"
-#include "link/link_types.h"
+#include "core/link_types.h"
 #include "measure/drive_commands.h"
 #include "procedures/gost12801_setup.h"
+#include "records/results_commands.h"
 
 namespace station {
 
@@ -184,7 +185,7 @@ void gost12801Step(Station& station) {
         st.gost12801.flatSinceMs = -1;  // still rising, or no loading: nothing has been flat
         return;
     }
-    const std::int32_t forceNow = readI16(st.measure.measurement, meas::kForce);
+    const std::int32_t forceNow = st.measure.forceCode;
     // The step's own decision: a specimenBroken left by the last specimen ends nothing.
     if (!specimenEnded(st, forceNow)) return;
     st.gost12801.flatSinceMs = -1;
@@ -307,5 +308,12 @@ Gost12801Series gost12801Series(const Station& station) {
 }
 
 void saveGost12801Series(Station& station) { writeGost12801Record(station, gost12801Series(station)); }
+
+void saveByProgramme(Station& station) {
+    btSaveToFileClick(station);
+    if (station.state.run.testProgram == TestProgram::Gost12801) {
+        saveGost12801Series(station);
+    }
+}
 
 }  // namespace station

@@ -28,4 +28,8 @@ void saveGost12801Series(Station& station);
 // blanks around it are allowed; anything else gives nothing.
 std::optional<double> readShownNumber(std::string_view text);
 
+// btSaveToFile and btSave12801: marks the test complete, then saves by programme: the
+// results file of a free loading, the series of GOST 12801.
+void saveByProgramme(Station& station);
+
 }  // namespace station

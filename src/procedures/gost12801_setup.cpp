@@ -4,11 +4,13 @@
 #include <optional>
 #include <string>
 
-#include "core/actions.h"
 #include "core/field_reading.h"
 #include "core/number_text.h"
 #include "measure/chart_commands.h"
 #include "procedures/training_strengths.h"
+#include "measure/control_press.h"
+#include "measure/drive_commands.h"
+#include "measure/drive_set_point.h"
 
 namespace station {
 
@@ -17,11 +19,11 @@ namespace {
 namespace msg = gost12801_messages;
 
 constexpr std::array<Gost12801Kind, 5> kKinds = {{
-    {"п.15 прочность-сжатие", 's', false, {"3", ""}, {"0", "+20", "+50"}, "R,МПа"},
-    {"п.16 прочность-растяжение-раскол", 'r', false, {"3", "50"}, {"0", "", ""}, "R,МПа"},
-    {"п.17 прочность-растяжение-изгиб", 'i', true, {"3", ""}, {"+20", "", ""}, "R,МПа"},
-    {"п.18 сдвигоустойчивость-сжатие", 'c', false, {"50", ""}, {"+50", "", ""}, "А,Дж"},
-    {"п.18 сдвигоустойчивость-Маршалл", 'm', false, {"50", ""}, {"+50", "", ""}, "А,Дж"},
+    {kGost12801KindNames[0], 's', false, {"3", ""}, {"0", "+20", "+50"}, "R,МПа"},
+    {kGost12801KindNames[1], 'r', false, {"3", "50"}, {"0", "", ""}, "R,МПа"},
+    {kGost12801KindNames[2], 'i', true, {"3", ""}, {"+20", "", ""}, "R,МПа"},
+    {kGost12801KindNames[3], 'c', false, {"50", ""}, {"+50", "", ""}, "А,Дж"},
+    {kGost12801KindNames[4], 'm', false, {"50", ""}, {"+50", "", ""}, "А,Дж"},
 }};
 
 constexpr std::array<std::string_view, 3> kCylinderSizes = {"50,5 х 50,5 мм", "71,4 х 71,4 мм", "101 х 101 мм"};
@@ -147,7 +149,7 @@ void take(Station& station, const SetUp& setUp) {
         p.edPointLen.text = "-";
     }
     // The drive's set-point in mm/s.
-    p.stHandSpeed.text = formatNumber("%4.2f", setUp.speed);
+    showDriveSetPoint(station.state.drive, p, formatNumber("%4.2f", setUp.speed));
 
     st.run.testRunning = true;
     st.run.recordingEnabled = true;
@@ -184,33 +186,6 @@ const Gost12801Kind* gost12801Kind(char letter) {
     return nullptr;
 }
 
-void initGost12801Panel(Panel& p) {
-    p.cbType12801.items.clear();
-    for (const Gost12801Kind& kind : kKinds) p.cbType12801.items.emplace_back(kind.name);
-    p.cbType12801.itemIndex = -1;
-    p.stSampleForm.text = "цилиндр";
-    p.cbSampleT.items = {"0", "+20", "+50"};
-    p.cbSampleT.itemIndex = 0;
-    p.edPointLen.text = "100";
-    p.edPointLen.enabled = false;
-    for (Control* c : {&p.stSQR12801, &p.stD12801, &p.stH12801, &p.stB12801}) c->text = "000";
-    for (Control* c : {&p.ed12801MixType, &p.ed12801MixMark, &p.ed12801Seria}) c->text = "(...)";
-    p.gbG12801set.text = " Исходные данные ";
-    p.lbRez.text = "R,МПа";
-    p.btG12801new.text = "Принять";
-    p.btG12801clear.text = "Сброс";
-    p.btG12801clear.enabled = false;
-    for (Control* c : {&p.stFmax1, &p.stFmax2, &p.stFmax3, &p.stDmax1, &p.stDmax2, &p.stDmax3, &p.stTime1,
-                       &p.stTime2, &p.stTime3, &p.stA1, &p.stA2, &p.stA3}) {
-        c->text = "0";
-    }
-    for (Control* c : {&p.str_R12801, &p.str_edef12801, &p.str_emod12801, &p.str_A12801}) {
-        c->text = "-";
-        c->visible = false;
-    }
-    p.st12801Rez.visible = false;
-}
-
 void showSamplingDateToday(Station& station) {
     station.panel.ed12801SeriaDate.text = dateText(station.platform.now());
 }
@@ -244,7 +219,7 @@ void btG12801clearClick(Station& station) {
     StationState& st = station.state;
     Panel& p = station.panel;
     if (p.btPlay.down || st.display.playLatch) {
-        performAction(station, &Panel::btBack);
+        press(station, &Panel::btBack, btBackClick);
     }
     st.run.testRunning = false;
     st.run.seriesInterrupted = false;

@@ -32,9 +32,6 @@ const std::array<Gost12801Kind, 5>& gost12801Kinds();
 // The kind with this letter, or nothing for an unknown letter.
 const Gost12801Kind* gost12801Kind(char letter);
 
-// The window as built: the kind list filled, no kind chosen.
-void initGost12801Panel(Panel& panel);
-
 // The sampling date shows today, as after start-up and "Сброс".
 void showSamplingDateToday(Station& station);
 

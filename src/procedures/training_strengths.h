@@ -4,7 +4,7 @@
 // speed of GOST 10180, and asphalt concrete of the strength and deformation typical for each
 // GOST 12801 kind and temperature.
 #include "core/station_state.h"
-#include "link/training_model.h"
+#include "core/training_model.h"
 
 namespace station {
 

@@ -12,7 +12,7 @@
 
 #include "core/station.h"
 #include "measure/chart_scaling.h"
-#include "measure/load_chart.h"
+#include "core/load_chart.h"
 
 namespace station {
 

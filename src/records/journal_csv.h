@@ -5,7 +5,7 @@
 // break, its quotes doubled).
 #include <string>
 
-#include "records/journal_record.h"
+#include "core/journal_record.h"
 
 namespace station {
 

@@ -13,4 +13,12 @@ bool btLockClick(Station& station) {
 
 void BitBtn2Click(Station& station) { station.notes.clear(); }
 
+
+bool mainWindowKeyDown(Station& station, Key key) {
+    if (key != Key::Insert || !station.panel.btFREEhand.down || station.panel.btBack.down) {
+        return false;
+    }
+    return btLockClick(station);
+}
+
 }  // namespace station

@@ -1,5 +1,6 @@
 #pragma once
 // The notes window's commands: fix the current values as a numbered line, clear the log.
+#include "core/keys.h"
 #include "core/station.h"
 
 namespace station {
@@ -11,5 +12,10 @@ bool btLockClick(Station& station);
 
 // BitBtn2, "очистить журнал".
 void BitBtn2Click(Station& station);
+
+// The main window sees key presses before its controls: Insert records the current values
+// in the notes window while hand control runs (btFREEhand down, btBack not down). Returns
+// true when the key was used; other keys pass on.
+bool mainWindowKeyDown(Station& station, Key key);
 
 }  // namespace station

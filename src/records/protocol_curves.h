@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "records/journal_record.h"
-#include "records/protocol_page.h"
+#include "core/journal_record.h"
+#include "core/protocol_page.h"
 
 namespace station {
 

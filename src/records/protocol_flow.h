@@ -7,7 +7,7 @@
 // lengths prints as it always has.
 #include <functional>
 
-#include "records/protocol_page.h"
+#include "core/protocol_page.h"
 
 namespace station {
 

@@ -4,9 +4,9 @@
 // (all from the record, as stored when it was written). A record holding values no series
 // gives (a specimen count outside 1…6, a test kind outside 0…4, empty numbers) still gives
 // a page: what cannot be printed truthfully is left blank.
-#include "config/settings.h"
-#include "records/journal_record.h"
-#include "records/protocol_page.h"
+#include "core/settings.h"
+#include "core/journal_record.h"
+#include "core/protocol_page.h"
 
 namespace station {
 

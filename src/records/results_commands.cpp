@@ -6,7 +6,6 @@
 #include "core/file_store.h"
 #include "core/number_text.h"
 #include "measure/chart_scaling.h"
-#include "procedures/gost12801_run.h"
 #include "records/chart_printout.h"
 #include "records/results_file.h"
 
@@ -174,9 +173,6 @@ void btSaveToFileClick(Station& station) {
     station.state.run.testComplete = true;
     if (station.state.run.testProgram == TestProgram::FreeLoading) {
         saveResultsFile(station);
-    }
-    if (station.state.run.testProgram == TestProgram::Gost12801) {
-        saveGost12801Series(station);  // the same button on the GOST 12801 tab
     }
 }
 

@@ -5,7 +5,9 @@
 
 namespace station {
 
-// btSaveToFile (shared with btSave12801): marks the test complete, then saves by programme.
+// btSaveToFile: marks the test complete, then saves the results file of a free loading.
+// The button and its twin on the GOST 12801 tab run procedures/gost12801_run.h's
+// saveByProgramme, which adds the GOST 12801 series.
 void btSaveToFileClick(Station& station);
 // btLoadFromFile: on the free-loading tab with no set-up accepted, opens a results file.
 void btLoadFromFileClick(Station& station);

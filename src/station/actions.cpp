@@ -1,12 +1,12 @@
-#include "core/actions.h"
+#include "station/actions.h"
 
 #include <array>
 
 #include "link/training_mode.h"
 #include "measure/chart_commands.h"
+#include "measure/control_press.h"
 #include "measure/drive_commands.h"
 #include "measure/main_window_commands.h"
-#include "measure/run_lock.h"
 #include "procedures/free_loading.h"
 #include "procedures/gost12801_run.h"
 #include "procedures/gost12801_setup.h"
@@ -19,22 +19,8 @@ namespace station {
 
 namespace {
 
-// How a click changes a control's down state before its command runs.
-enum class Press {
-    None,       // no down state (emergency, plus and minus, menu items)
-    Toggle,     // the pump button
-    Exclusive,  // one of a group: this one goes down, the others up
-};
-
-using Command = void (*)(Station&);  // none: the press alone is the action
-
-// The emergency stops whatever runs; the programme that ran has its own share.
-void emergency(Station& station) {
-    btEMClick(station);
-    if (station.state.run.testProgram == TestProgram::FreeLoading) {
-        freeLoadingAfterEmergency(station);
-    }
-}
+using Press = PressKind;
+using Command = StationCommand;  // none: the press alone is the action
 using Member = Control Panel::*;
 
 struct Action {
@@ -43,16 +29,6 @@ struct Action {
     Press press;
     Command command;
 };
-
-// Exclusive groups of buttons: pressing one releases the others.
-constexpr std::array<std::array<Member, 3>, 6> kGroups = {{
-    {&Panel::btPlay, &Panel::btStop, &Panel::btBack},
-    {&Panel::btFT, &Panel::btET, &Panel::btFE},
-    {&Panel::btFREEsimple, &Panel::btFREEcycle, &Panel::btFREEhand},
-    {&Panel::btUp, &Panel::btDown, nullptr},
-    {&Panel::bt10X, &Panel::bt1X, &Panel::bt01X},
-    {&Panel::btLoopF, &Panel::btLoopL, nullptr},
-}};
 
 const Action kActions[] = {
     {"btPlay", &Panel::btPlay, Press::Exclusive, btPlayClick},
@@ -92,7 +68,7 @@ const Action kActions[] = {
     {"btClear", &Panel::btClear, Press::None, btClearClick},
     {"mnZ1", &Panel::mnZ1, Press::None, mnZ1Click},
     {"mnZ2", &Panel::mnZ2, Press::None, mnZ2Click},
-    {"btSaveToFile", &Panel::btSaveToFile, Press::None, btSaveToFileClick},
+    {"btSaveToFile", &Panel::btSaveToFile, Press::None, saveByProgramme},
     {"btLoadFromFile", &Panel::btLoadFromFile, Press::None, btLoadFromFileClick},
     {"btPrintFile", &Panel::btPrintFile, Press::None, btPrintFileClick},
     {"menuBaseOpen", &Panel::menuBaseOpen, Press::None, menuBaseOpenClick},
@@ -110,7 +86,7 @@ const Action kActions[] = {
     {"btG12801new", &Panel::btG12801new, Press::None, btG12801newClick},
     {"btG12801clear", &Panel::btG12801clear, Press::None, btG12801clearClick},
     {"btCalc12801", &Panel::btCalc12801, Press::None, btCalc12801Click},
-    {"btSave12801", &Panel::btSave12801, Press::None, btSaveToFileClick},
+    {"btSave12801", &Panel::btSave12801, Press::None, saveByProgramme},
     {"btPrint12801", &Panel::btPrint12801, Press::None, btPrint12801Click},
     {"btGOSTcurves", &Panel::btGOSTcurves, Press::None, btGOSTcurvesClick},
     {"mnDBcurves", &Panel::mnDBcurves, Press::None, btGOSTcurvesClick},
@@ -132,38 +108,7 @@ const TextChange kTextChanges[] = {
     {"edSeria", applyJournalFilter},
 };
 
-void pressDown(Panel& panel, const Action& action) {
-    Control& control = panel.*(action.control);
-    switch (action.press) {
-        case Press::None:
-            return;
-        case Press::Toggle:
-            control.down = !control.down;
-            return;
-        case Press::Exclusive:
-            for (const auto& group : kGroups) {
-                for (Member member : group) {
-                    if (member == action.control) {
-                        for (Member other : group) {
-                            if (other != nullptr) (panel.*other).down = false;
-                        }
-                    }
-                }
-            }
-            control.down = true;
-            return;
-    }
-}
-
-void run(Station& station, const Action& action) {
-    pressDown(station.panel, action);
-    if (action.command != nullptr) {
-        action.command(station);
-    }
-    // A command that sets the press moving locks what could block the emergency at once,
-    // not a tick later.
-    lockModalCommandsWhileMoving(station);
-}
+void run(Station& station, const Action& action) { press(station, action.control, action.press, action.command); }
 
 }  // namespace
 

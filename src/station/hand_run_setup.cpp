@@ -1,9 +1,10 @@
 #include "station/hand_run_setup.h"
 
-#include "core/actions.h"
+#include "station/actions.h"
 #include "link/training_mode.h"
 #include "measure/chart_commands.h"
 #include "measure/measurement_pipeline.h"
+#include "measure/drive_set_point.h"
 
 namespace station {
 
@@ -20,7 +21,7 @@ void startTrainingHandRun(Station& station, const char* handSpeedText) {
     panel.btUp.down = true;
     panel.btDown.down = false;
     st.drive.directionUp = true;
-    panel.stHandSpeed.text = handSpeedText;
+    showDriveSetPoint(st.drive, panel, handSpeedText);
     panel.btBack.down = false;
     panel.btStop.down = false;
     panel.btPlay.down = true;

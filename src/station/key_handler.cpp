@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/actions.h"
+#include "station/actions.h"
 
 namespace station {
 

@@ -1,7 +1,7 @@
 #include "station/station_lifecycle.h"
 
 #include "config/settings_file.h"
-#include "core/actions.h"
+#include "station/actions.h"
 #include "link/port_selection.h"
 #include "measure/mode_tabs.h"
 #include "procedures/gost12801_setup.h"
@@ -150,7 +150,7 @@ bool pressNeedsReturnBeforeClose(const Station& station) {
         return true;
     }
     // A force above the contact level is a load on the specimen.
-    return p.btStop.down && readI16(station.state.measure.measurement, meas::kForce) > kLoadedForceCodes;
+    return p.btStop.down && station.state.measure.forceCode > kLoadedForceCodes;
 }
 
 namespace {

@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/actions.h"
 #include "core/number_text.h"
-#include "link/link_types.h"
+#include "core/link_types.h"
 #include "measure/display_tick.h"
 #include "measure/mode_tabs.h"
+#include "measure/control_press.h"
+#include "measure/drive_commands.h"
+#include "procedures/free_loading.h"
+#include "measure/drive_set_point.h"
 
 namespace station {
 
@@ -147,13 +150,13 @@ bool armHandControl(Station& station) {
         refuse(station, "Поверка: не удалось открыть вкладку «Произвольно»");
         return false;
     }
-    performAction(station, &Panel::btFREEhand);
+    press(station, &Panel::btFREEhand, btFREEhandClick);
     // The panels follow the programme button as the display tick would show them (the
     // return state holds the press, so the tick's switch applies).
-    if (!station.panel.btBack.down) performAction(station, &Panel::btBack);
+    if (!station.panel.btBack.down) press(station, &Panel::btBack, btBackClick);
     switchFreeProgrammePanels(station);
-    performAction(station, &Panel::btFREEnew);
-    if (!station.panel.btLoopF.down) performAction(station, &Panel::btLoopF);
+    press(station, &Panel::btFREEnew, btFREEnewClick);
+    if (!station.panel.btLoopF.down) press(station, &Panel::btLoopF, btLoopFClick);
     if (!handControlArmed(station)) {
         refuse(station, "Поверка: ручное управление не принято");
         return false;
@@ -172,10 +175,10 @@ void driveToStep(Station& station) {
     drive.directionUp = up;
     p.btUp.down = up;
     p.btDown.down = !up;
-    p.stHandSpeed.text = formatNumber("%5.2f", up ? r.rate : -r.rate);
+    showDriveSetPoint(drive, p, formatNumber("%5.2f", up ? r.rate : -r.rate));
     station.state.link.pendingDriveCommand = true;
     r.ownReturn = false;
-    performAction(station, &Panel::btPlay);
+    press(station, &Panel::btPlay, btPlayClick);
     enter(r, VerificationPhase::Loading, stepName(r) + ": пресс нагружается");
 }
 
@@ -200,7 +203,7 @@ void beginStep(Station& station) {
 void returnPress(Station& station) {
     VerificationRun& r = run(station);
     r.ownReturn = true;
-    performAction(station, &Panel::btBack);
+    press(station, &Panel::btBack, btBackClick);
     enter(r, VerificationPhase::Returning, "Серия " + std::to_string(r.series + 1) + ": пресс возвращается, нуль");
 }
 
@@ -334,7 +337,7 @@ bool verificationStart(Station& station, const VerificationSetup& setup) {
         return false;
     }
     if (station.state.zone.loadZone != setup.zone) {
-        performAction(station, setup.zone == 2 ? &Panel::mnZ2 : &Panel::mnZ1);
+        setup.zone == 2 ? press(station, &Panel::mnZ2, mnZ2Click) : press(station, &Panel::mnZ1, mnZ1Click);
         if (station.state.zone.loadZone != setup.zone) {
             refuse(station, "Поверка: зону нельзя сменить, пока принято испытание");
             return false;
@@ -407,7 +410,7 @@ void verificationInterrupt(Station& station) {
         return;
     }
     r.ownReturn = true;
-    performAction(station, &Panel::btBack);
+    press(station, &Panel::btBack, btBackClick);
     if (r.phase == VerificationPhase::AwaitReturn || r.phase == VerificationPhase::Returning) {
         // The series' readings are all taken: the return is the series' own, its zero follows.
         enter(r, VerificationPhase::Returning, "Серия " + std::to_string(r.series + 1) + ": пресс возвращается, нуль");
@@ -434,7 +437,7 @@ void verificationAbandon(Station& station) {
     // A press the procedure itself loaded is not left under load without it.
     if (interruptible(r.phase) && r.setup.method == Method::ConstantIndicated && !station.panel.btBack.down) {
         r.ownReturn = true;
-        performAction(station, &Panel::btBack);
+        press(station, &Panel::btBack, btBackClick);
     }
     if (interruptible(r.phase) || r.phase == VerificationPhase::AwaitReturn || r.phase == VerificationPhase::Returning) {
         enter(r, VerificationPhase::Interrupted, "Поверка прервана");
@@ -474,13 +477,13 @@ void verificationStep(Station& station) {
             const double lead = kReachSeconds * r.rate;
             const bool up = p.btUp.down;
             if ((up && force >= target - lead) || (!up && force <= target + lead)) {
-                performAction(station, &Panel::btStop);
+                press(station, &Panel::btStop, btStopClick);
                 enter(r, VerificationPhase::Settling, stepName(r) + ": выдержка");
             } else if (r.phaseMeasurements > kLoadingPatienceMeasurements) {
                 // The step's force is not reached (a stop level, a press that cannot load):
                 // the press returns and the run waits at the step.
                 r.ownReturn = true;
-                performAction(station, &Panel::btBack);
+                press(station, &Panel::btBack, btBackClick);
                 interrupted(station, "Сила ступени не достигнута за 3.5 мин");
             }
             break;

@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "core/station.h"
+#include "verification/figures.h"
 
 namespace station {
 

@@ -4,7 +4,7 @@
 // step, the zero readings, the class, and the date and signature lines, on one A4 page
 // printed like the journals' protocols.
 #include "core/station.h"
-#include "records/protocol_page.h"
+#include "core/protocol_page.h"
 
 namespace station {
 

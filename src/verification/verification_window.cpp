@@ -4,10 +4,11 @@
 #include <cmath>
 #include <string>
 
-#include "core/actions.h"
 #include "core/number_text.h"
 #include "verification/procedure.h"
 #include "verification/protocol.h"
+#include "measure/control_press.h"
+#include "measure/drive_commands.h"
 
 namespace station {
 
@@ -134,11 +135,11 @@ bool VerificationWindow::perform(std::string_view name) {
     } else if (name == "btVerResume") {
         verificationResume(station_);
     } else if (name == "btVerStop") {
-        performAction(station_, &Panel::btStop);
+        press(station_, &Panel::btStop, btStopClick);
     } else if (name == "btVerBack") {
-        performAction(station_, &Panel::btBack);
+        press(station_, &Panel::btBack, btBackClick);
     } else if (name == "btVerEM") {
-        performAction(station_, &Panel::btEM);
+        press(station_, &Panel::btEM, emergency);
     } else if (name == "btVerModelApply") {
         btVerModelApplyClick();
     } else if (name == "btVerPropose") {

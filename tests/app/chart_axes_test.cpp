@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "chart_view.h"
-#include "core/simulated_clock.h"
+#include "support/simulated_clock.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "journal_schema.h"
-#include "records/journal_record.h"
+#include "core/journal_record.h"
 
 namespace test_support {
 

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/actions.h"
+#include "station/actions.h"
 #include "measure/run_lock.h"
 #include "modal_answerer.h"
 #include "note_form.h"

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/cp1251.h"
+#include "core/cp1251.h"
 #include "config_form.h"
 #include "lin_form.h"
 #include "modal_driver.h"

@@ -26,7 +26,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/actions.h"
+#include "station/actions.h"
 #include "main_form.h"
 #include "station_lock.h"
 #include "modal_answerer.h"

@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "core/station.h"
-#include "link/link_types.h"
+#include "core/link_types.h"
 #include "main_form.h"
 #include "modal_answerer.h"
 #include "program_folder.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "core/simulated_clock.h"
+#include "support/simulated_clock.h"
 #include "core/station.h"
 
 namespace station::test_support {

@@ -9,12 +9,13 @@
 #include <functional>
 #include <memory>
 
-#include "core/actions.h"
-#include "core/simulated_clock.h"
+#include "station/actions.h"
+#include "support/simulated_clock.h"
 #include "core/station.h"
 #include "link/training_mode.h"
 #include "measure/display_tick.h"
 #include "measure/mode_tabs.h"
+#include "station/exchange_step.h"
 
 namespace station::test_support {
 

@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "link/frames.h"
-#include "link/training_model.h"
+#include "core/frames.h"
+#include "core/training_model.h"
 #include "request_reader.h"
 
 using namespace station;

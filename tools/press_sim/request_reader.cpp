@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "link/frames.h"
+#include "core/frames.h"
 
 namespace presssim {
 

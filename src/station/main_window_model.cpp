@@ -1,6 +1,6 @@
-#include "measure/main_window_model.h"
+#include "station/main_window_model.h"
 
-#include "core/actions.h"
+#include "station/actions.h"
 #include "measure/key_filters.h"
 #include "measure/mode_tabs.h"
 #include "measure/run_lock.h"

@@ -1,4 +1,4 @@
-#include "measure/sample_buffer.h"
+#include "core/sample_buffer.h"
 
 #include <algorithm>
 

@@ -14,7 +14,7 @@
 
 #include "core/platform.h"
 #include "records/curves_window.h"
-#include "records/memory_journal.h"
+#include "support/memory_journal.h"
 
 namespace station {
 

@@ -1,4 +1,4 @@
-#include "link/frames.h"
+#include "core/frames.h"
 
 namespace station {
 

@@ -1,4 +1,4 @@
-#include "records/stored_curve.h"
+#include "core/stored_curve.h"
 
 #include <algorithm>
 

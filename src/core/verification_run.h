@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "verification/figures.h"
+#include "core/verification_data.h"
 
 namespace station {
 

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "records/journal_record.h"
+#include "core/journal_record.h"
 
 namespace station {
 

@@ -1,4 +1,4 @@
-#include "records/journal_record.h"
+#include "core/journal_record.h"
 
 #include <array>
 #include <cmath>

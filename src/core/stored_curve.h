@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "measure/sample_buffer.h"
+#include "core/sample_buffer.h"
 
 namespace station {
 

@@ -1,4 +1,4 @@
-#include "records/notes_log.h"
+#include "core/notes_log.h"
 
 #include <cstdio>
 

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "records/stored_curve.h"
+#include "core/stored_curve.h"
 
 namespace station {
 

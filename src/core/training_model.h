@@ -13,8 +13,8 @@
 #include <array>
 #include <cstdint>
 
-#include "link/link_types.h"
-#include "link/pseudo_random.h"
+#include "core/link_types.h"
+#include "core/pseudo_random.h"
 
 namespace station {
 

@@ -1,4 +1,4 @@
-#include "core/simulated_clock.h"
+#include "support/simulated_clock.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,12 +1,10 @@
 #pragma once
 // Performing the action of a button or menu item: the button's down state changes as a
 // click changes it, then its command runs. The window routes every click through here by
-// the control's name, and the logic performs actions the same way, so a press made by the
-// program behaves exactly as the operator's.
-//
-// This is the interface every subsystem presses buttons through; the table that maps each
-// control to its command knows every subsystem and lives above them, in
-// src/station/actions.cpp.
+// the control's name; the table that maps each control to its command knows every
+// subsystem, so it lives at the top. The subsystems press controls directly, naming the
+// command they mean (measure/control_press.h), with the same down-state rule, so a press
+// made by the program behaves exactly as the operator's.
 #include <string_view>
 
 #include "core/station.h"
@@ -20,7 +18,7 @@ bool performAction(Station& station, std::string_view controlName);
 // new one). Returns false for a field whose changes run no command.
 bool performTextChange(Station& station, std::string_view controlName);
 
-// By the control itself, for the station's own use: performAction(station, &Panel::btBack).
+// By the control itself: performAction(station, &Panel::btBack).
 void performAction(Station& station, Control Panel::*control);
 
 }  // namespace station

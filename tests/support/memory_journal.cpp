@@ -1,4 +1,4 @@
-#include "records/memory_journal.h"
+#include "support/memory_journal.h"
 
 #include <algorithm>
 

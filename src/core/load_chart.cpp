@@ -1,4 +1,4 @@
-#include "measure/load_chart.h"
+#include "core/load_chart.h"
 
 namespace station {
 
