@@ -195,6 +195,16 @@ TEST_F(LaboratoryWindowTest, TheLaboratoryViewShowsAndPrintsTheCurvesTheServerHa
     const auto* list = window->findChild<QListWidget*>(QStringLiteral("lbCurvesSpecimens"));
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->item(2)->text().contains(QStringLiteral("брак"))) << list->item(2)->text().toStdString();
+    // For a look by eye: PRESS_LABORATORY_SCREENSHOT=folder keeps the curves window's
+    // picture at 1024 × 768 and 1600 × 1000.
+    if (const QByteArray keep = qgetenv("PRESS_LABORATORY_SCREENSHOT"); !keep.isEmpty()) {
+        for (const QSize size : {QSize(1024, 768), QSize(1600, 1000)}) {
+            window->resize(size);
+            QCoreApplication::processEvents();
+            window->grab().save(QString::fromLocal8Bit(keep) +
+                                QStringLiteral("/laboratory-curves-%1x%2.png").arg(size.width()).arg(size.height()));
+        }
+    }
 
     // A double click on the other station's record: the same window says it has none.
     grid->show();
