@@ -1,5 +1,6 @@
 #include "laboratory_delivery_worker.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
@@ -10,6 +11,7 @@
 #include "journal_database.h"
 #include "laboratory_server_check.h"
 #include "pg_session.h"
+#include "records/laboratory_curves.h"
 #include "worker_stop.h"
 
 namespace app {
@@ -240,46 +242,119 @@ private:
         return someRefused ? Outcome::SomeRefused : Outcome::Done;
     }
 
-    // Inserts the records in one statement; if the server refuses it, one by one, so only
-    // the records it refuses stay behind with its reason.
+    // Inserts the records with their specimens' curves in one server transaction; if the
+    // server refuses it, one by one, so only the records it refuses stay behind with its
+    // reason. A record whose curves cannot be read from the journal file stays behind too,
+    // with that reason: it is not delivered without them.
     Outcome deliverBatch(JournalDatabase& journal, const std::vector<JournalDatabase::Pending>& batch) {
+        std::vector<const JournalDatabase::Pending*> sent;
+        std::vector<std::vector<station::SpecimenCurve>> curves;
+        bool someRefused = false;
+        for (const auto& item : batch) {
+            auto read = journal.curves(item.record.key);
+            if (!read) {
+                journal.markRefused(item.uid, station::storedLaboratoryReason(
+                                                  {"кривые записи не прочитаны из журнала", journal.lastError()}));
+                someRefused = true;
+                continue;
+            }
+            sent.push_back(&item);
+            curves.push_back(std::move(*read));
+        }
+        if (sent.empty()) return Outcome::SomeRefused;
         std::vector<std::optional<std::string>> values;
         std::vector<std::string> uids;
-        for (const auto& item : batch) {
-            auto row = laboratoryInsertValues(item.uid, shared_.settings.station, item.record);
+        for (const auto* item : sent) {
+            auto row = laboratoryInsertValues(item->uid, shared_.settings.station, item->record);
             values.insert(values.end(), std::make_move_iterator(row.begin()), std::make_move_iterator(row.end()));
-            uids.push_back(item.uid);
+            uids.push_back(item->uid);
         }
-        const auto result = session_.exec(laboratoryInsertStatement(journal.journal(), batch.size()), values,
-                                          shared_.settings.serverWait);
+        const auto result = insertWithCurves(journal.journal(), sent, curves, values);
         if (result.ok) {
             // Only now, with the server's commit done, do they leave the outbox: a cut-off in
-            // between delivers them again, and the server ignores the second copies.
+            // between delivers them again, and the server ignores the second copies (and
+            // adds no curves to a record it already has).
             if (auto failure = journal.delivered(uids)) {
                 lastFailure_ = station::laboratoryReason({}, "журнал: " + *failure);
                 return Outcome::Lost;
             }
-            shared_.delivered += batch.size();
-            return Outcome::Done;
+            shared_.delivered += sent.size();
+            return someRefused ? Outcome::SomeRefused : Outcome::Done;
         }
         if (result.connectionLost || transient(result.sqlState)) {
             lastFailure_ = station::laboratoryReason(result.sqlState, result.error);
             if (!result.connectionLost) session_.disconnect();
             return Outcome::Lost;
         }
-        if (batch.size() == 1) {
-            journal.markRefused(batch.front().uid,
+        if (sent.size() == 1) {
+            journal.markRefused(sent.front()->uid,
                                 station::storedLaboratoryReason(station::laboratoryReason(result.sqlState, result.error)));
             return Outcome::SomeRefused;
         }
-        bool someRefused = false;
-        for (const auto& item : batch) {
-            const Outcome outcome = deliverBatch(journal, {item});
+        for (const auto* item : sent) {
+            const Outcome outcome = deliverBatch(journal, {*item});
             if (outcome == Outcome::Lost) return outcome;
             someRefused = someRefused || outcome == Outcome::SomeRefused;
         }
         return someRefused ? Outcome::SomeRefused : Outcome::Done;
     }
+
+    // The records in one statement, and the curves of those the server did not have before
+    // in the same transaction: a record arrives with its curves or not at all, and a record
+    // delivered again (the server's commit done, the outbox not yet emptied) gets no second
+    // copy of them. Records without curves need no transaction of their own.
+    PgSession::Result insertWithCurves(station::Journal journal, const std::vector<const JournalDatabase::Pending*>& sent,
+                                       const std::vector<std::vector<station::SpecimenCurve>>& curves,
+                                       const std::vector<std::optional<std::string>>& values) {
+        const auto wait = shared_.settings.serverWait;
+        const std::string insert = laboratoryInsertStatement(journal, sent.size());
+        const bool anyCurves = std::any_of(curves.begin(), curves.end(), [](const auto& c) { return !c.empty(); });
+        if (!anyCurves) return session_.exec(insert, values, wait);
+        const auto undone = [&](PgSession::Result failed) {
+            if (!failed.connectionLost) session_.exec("ROLLBACK", {}, wait);
+            return failed;
+        };
+        auto begun = session_.exec("BEGIN", {}, wait);
+        if (!begun.ok) return undone(std::move(begun));
+        auto inserted = session_.exec(insert + " RETURNING record_uid", values, wait);
+        if (!inserted.ok) return undone(std::move(inserted));
+        std::set<std::string> added;
+        for (const auto& row : inserted.rows) {
+            if (!row.empty() && row[0]) added.insert(*row[0]);
+        }
+        std::vector<std::optional<std::string>> curveValues;
+        std::size_t rows = 0;
+        std::size_t bytes = 0;
+        const auto flush = [&]() -> std::optional<PgSession::Result> {
+            if (rows == 0) return std::nullopt;
+            auto stored = session_.exec(laboratoryCurvesInsertStatement(journal, rows), curveValues, wait);
+            curveValues.clear();
+            rows = 0;
+            bytes = 0;
+            if (!stored.ok) return stored;
+            return std::nullopt;
+        };
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            if (!added.contains(sent[i]->uid)) continue;
+            for (const station::SpecimenCurve& curve : curves[i]) {
+                auto row = laboratoryCurveValues(sent[i]->uid, curve);
+                bytes += row.back() ? row.back()->size() : 0;
+                curveValues.insert(curveValues.end(), std::make_move_iterator(row.begin()),
+                                   std::make_move_iterator(row.end()));
+                ++rows;
+                if (bytes >= kCurvesPerStatementBytes) {
+                    if (auto failed = flush()) return undone(std::move(*failed));
+                }
+            }
+        }
+        if (auto failed = flush()) return undone(std::move(*failed));
+        auto committed = session_.exec("COMMIT", {}, wait);
+        if (!committed.ok) return undone(std::move(committed));
+        return committed;
+    }
+
+    // The curves go to the server in statements of a few megabytes at most.
+    static constexpr std::size_t kCurvesPerStatementBytes = 4 << 20;
 
     LaboratoryDelivery::Shared& shared_;
     PgSession session_;
@@ -321,6 +396,25 @@ std::vector<std::optional<std::string>> laboratoryInsertValues(const std::string
         values.push_back(i < record.values.size() ? valueText(record.values[i], fields[i].kind) : std::nullopt);
     }
     return values;
+}
+
+std::string laboratoryCurvesInsertStatement(station::Journal journal, std::size_t rows) {
+    std::string sql = "INSERT INTO " + columnName(std::string(station::journalTable(journal)) + "_curves") +
+                      " (record_uid, specimen, rejected, point_count, points) VALUES ";
+    std::size_t parameter = 1;
+    for (std::size_t r = 0; r < rows; ++r) {
+        sql += r == 0 ? "(" : ", (";
+        sql += "$" + std::to_string(parameter) + "::uuid, $" + std::to_string(parameter + 1) + "::smallint, $" +
+               std::to_string(parameter + 2) + "::boolean, $" + std::to_string(parameter + 3) + "::integer, $" +
+               std::to_string(parameter + 4) + "::bytea)";
+        parameter += 5;
+    }
+    return sql;
+}
+
+std::vector<std::optional<std::string>> laboratoryCurveValues(const std::string& uid, const station::SpecimenCurve& curve) {
+    return {uid, std::to_string(curve.specimen), std::string(curve.rejected ? "true" : "false"),
+            std::to_string(curve.points.size()), station::laboratoryCurveText(curve.points)};
 }
 
 LaboratoryDelivery::LaboratoryDelivery(LaboratorySettings settings,

@@ -60,5 +60,9 @@ private:
 std::string laboratoryInsertStatement(station::Journal journal, std::size_t rows);
 std::vector<std::optional<std::string>> laboratoryInsertValues(const std::string& uid, const std::string& station,
                                                                const station::JournalRecord& record);
+// The statement that inserts `rows` specimens' curves into a journal's curves table on the
+// server, and the parameters of one curve of the record with the identifier.
+std::string laboratoryCurvesInsertStatement(station::Journal journal, std::size_t rows);
+std::vector<std::optional<std::string>> laboratoryCurveValues(const std::string& uid, const station::SpecimenCurve& curve);
 
 }  // namespace app

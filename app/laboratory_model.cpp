@@ -1,8 +1,10 @@
 #include "laboratory_model.h"
 
 #include <charconv>
+#include <chrono>
 #include <memory>
 
+#include "records/laboratory_curves.h"
 #include "records/laboratory_reasons.h"
 
 namespace app {
@@ -189,6 +191,33 @@ void LaboratoryModel::takePage(std::uint64_t generation, const PgSession::Result
 std::optional<station::JournalRecord> LaboratoryModel::currentRecord() const {
     if (!cursorRow_ || *cursorRow_ >= static_cast<int>(rows_.size())) return std::nullopt;
     return rows_[static_cast<std::size_t>(*cursorRow_)].row.record;
+}
+
+station::Platform::JournalCurves LaboratoryModel::curves(std::int64_t key) {
+    if (reader_ == nullptr) return std::string("лабораторный журнал не подключён");
+    const std::string table = std::string(station::journalTable(journal_));
+    const std::string sql = "SELECT c.specimen, c.rejected, c.point_count, c.points FROM " + columnName(table + "_curves") +
+                            " c JOIN " + columnName(table) +
+                            " r ON r.record_uid = c.record_uid WHERE r.id = $1::bigint ORDER BY c.specimen";
+    const auto answer = reader_->runAndWait(
+        [sql, key](const LaboratoryReader::Query& query) { return query(sql, {std::to_string(key)}); },
+        std::chrono::milliseconds(kCurvesWaitMs));
+    if (!answer) return std::string("сервер не ответил вовремя");
+    if (!answer->ok) return station::laboratoryReasonText(reasonOf(*answer));
+    std::vector<station::SpecimenCurve> found;
+    for (const auto& row : answer->rows) {
+        const auto specimen = row.size() == 4 ? integerFrom(row[0]) : std::nullopt;
+        const auto count = row.size() == 4 ? integerFrom(row[2]) : std::nullopt;
+        if (!specimen || !count || !row[1] || !row[3] || *specimen < 1 || *specimen > 6) {
+            return std::string("сервер прислал кривую не целиком");
+        }
+        auto points = station::curveFromLaboratoryText(*row[3], *count);
+        if (!points) {
+            return "кривая образца " + std::to_string(*specimen) + " на сервере не целая";
+        }
+        found.push_back({static_cast<int>(*specimen), *row[1] == "t", std::move(*points)});
+    }
+    return found;
 }
 
 std::optional<QString> LaboratoryModel::currentStation() const {

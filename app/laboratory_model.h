@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/platform.h"
 #include "journal_model.h"
 #include "laboratory_reader.h"
 
@@ -65,6 +66,12 @@ public:
     const QString& lastError() const { return lastError_; }
 
     std::optional<station::JournalRecord> currentRecord() const;
+    // The specimens' curves of a record on the server, by its number there, in specimen
+    // order: none for a record delivered without curves; the reason when they cannot be
+    // read (no reader, the server silent for kCurvesWaitMs, a curve that is not whole).
+    // Waits for the server on the calling thread, without an event loop.
+    static constexpr int kCurvesWaitMs = 5000;
+    station::Platform::JournalCurves curves(std::int64_t key);
     std::optional<QString> currentStation() const;
     std::optional<int> cursorRow() const { return cursorRow_; }
     void setCursorRow(int row);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -65,7 +66,8 @@ LaboratoryReader::LaboratoryReader(std::string connection, std::chrono::millisec
             }
             auto result = std::make_shared<PgSession::Result>(job.work(query));
             std::lock_guard lock(shared->mutex);
-            if (shared->stop.load()) continue;
+            // A job someone waits for has handed its result over itself.
+            if (shared->stop.load() || job.receiver == nullptr) continue;
             QMetaObject::invokeMethod(
                 job.receiver, [answer = std::move(job.answer), result] { answer(*result); },
                 Qt::QueuedConnection);
@@ -90,6 +92,33 @@ void LaboratoryReader::post(QObject* receiver, std::function<PgSession::Result(c
         shared_->jobs.push_back({receiver, std::move(job), std::move(answer)});
     }
     shared_->wakeUp.notify_all();
+}
+
+}  // namespace app
+
+namespace app {
+
+std::optional<PgSession::Result> LaboratoryReader::runAndWait(std::function<PgSession::Result(const Query&)> job,
+                                                              std::chrono::milliseconds longest) {
+    auto promise = std::make_shared<std::promise<PgSession::Result>>();
+    auto future = promise->get_future();
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->jobs.push_back({nullptr,
+                                 [job = std::move(job), promise](const Query& query) {
+                                     auto result = job(query);
+                                     promise->set_value(result);
+                                     return result;
+                                 },
+                                 {}});
+    }
+    shared_->wakeUp.notify_all();
+    if (future.wait_for(longest) != std::future_status::ready) return std::nullopt;
+    try {
+        return future.get();
+    } catch (const std::future_error&) {
+        return std::nullopt;  // the job was dropped with the reader
+    }
 }
 
 }  // namespace app

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "pg_session.h"
@@ -30,6 +31,11 @@ public:
     // the reader is destroyed).
     void post(QObject* receiver, std::function<PgSession::Result(const Query&)> job,
               std::function<void(const PgSession::Result&)> answer);
+    // Runs `job` on the worker (after the jobs before it) and waits for its result on the
+    // calling thread, without an event loop, at most `longest`; nothing when the worker has
+    // not answered by then (its late result is dropped).
+    std::optional<PgSession::Result> runAndWait(std::function<PgSession::Result(const Query&)> job,
+                                                std::chrono::milliseconds longest);
 
     struct Shared;
 

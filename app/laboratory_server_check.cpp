@@ -23,6 +23,19 @@ PgSession::Result unfit(std::string reason) {
 
 }  // namespace
 
+std::string laboratorySchemaMismatch(int version) {
+    std::string text = "схема сервера версии " + std::to_string(version) + ", программа ждёт " +
+                       std::to_string(kLaboratorySchemaVersion);
+    if (version > kLaboratorySchemaVersion) return text + "; нужна новая версия программы";
+    // The head brings the server up to date with the upgrade scripts, one version at a time.
+    text += "; обновите схему сервера: ";
+    for (int from = std::max(version, 1); from < kLaboratorySchemaVersion; ++from) {
+        if (from > std::max(version, 1)) text += ", затем ";
+        text += "laboratory-upgrade-" + std::to_string(from) + "-to-" + std::to_string(from + 1) + ".sql";
+    }
+    return text;
+}
+
 PgSession::Result checkLaboratoryServer(PgSession& session, std::chrono::milliseconds timeout) {
     // A database made before the schema had a version has no table for it: version 1.
     auto found = session.exec("SELECT to_regclass('public.laboratory_schema') IS NOT NULL, "
@@ -48,10 +61,7 @@ PgSession::Result checkLaboratoryServer(PgSession& session, std::chrono::millise
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), version);
         if (error != std::errc{} || end != text.data() + text.size()) return unfit("на сервере нет номера версии схемы");
     }
-    if (version != kLaboratorySchemaVersion) {
-        return unfit("схема сервера версии " + std::to_string(version) + ", программа ждёт " +
-                     std::to_string(kLaboratorySchemaVersion));
-    }
+    if (version != kLaboratorySchemaVersion) return unfit(laboratorySchemaMismatch(version));
     PgSession::Result fit;
     fit.ok = true;
     return fit;

@@ -126,8 +126,13 @@ void JournalPane::showState() {
     } else if (grids_->currentWidget() == laboratoryView_ && laboratory_.loading()) {
         text = QStringLiteral("чтение с сервера…");
     }
-    // A long reason is cut at the grid's width; the whole text is the tool tip.
-    state_->setText(state_->fontMetrics().elidedText(text, Qt::ElideRight, std::max(60, state_->width())));
+    // A warning says what to do, so it may take up to four lines at the grid's width; a
+    // longer one, and any other state, is cut; the whole text is the tool tip.
+    const int width = std::max(60, state_->width());
+    const int lines = warning ? 4 : 1;
+    state_->setWordWrap(warning);
+    state_->setMaximumHeight(lines * state_->fontMetrics().lineSpacing() + 2);
+    state_->setText(state_->fontMetrics().elidedText(text, Qt::ElideRight, lines == 1 ? width : lines * width * 17 / 20));
     state_->setToolTip(text);
     QPalette colours = palette();
     if (warning) colours.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));

@@ -71,8 +71,8 @@ station::JournalWrite QtPlatform::appendJournalRecord(Journal journal, const sta
 
 station::Platform::JournalCurves QtPlatform::journalCurves(Journal journal, std::int64_t key) {
     StationReleased released;
-    // The laboratory's journal on the server keeps no curves.
-    if (showingLaboratory(journal)) return std::string("журнал лаборатории не хранит кривых");
+    // The laboratory's record: its curves as the server has them.
+    if (showingLaboratory(journal)) return laboratoryModel(journal).curves(key);
     return journalModel(journal).curves(key);
 }
 

@@ -17,10 +17,14 @@
 -- a station sends: never the server's record number or the arrival time), delete only its
 -- own station's records, change none.
 --
--- This is version 2 of the schema (laboratory_schema holds the number; a station checks
--- it on connecting and delivers nothing into another version). A database made with
--- version 1 is brought to version 2, keeping every record, by
--- schema/laboratory-upgrade-1-to-2.sql.
+-- Each record's specimens' load curves are kept beside it ("dbTest_curves",
+-- "db12801_curves"), delivered with the record, under the same rules.
+--
+-- This is version 3 of the schema (laboratory_schema holds the number; a station checks
+-- it on connecting and delivers nothing into another version). A database made with an
+-- older version is brought up to date, keeping every record, by
+-- schema/laboratory-upgrade-1-to-2.sql (version 1) and then
+-- schema/laboratory-upgrade-2-to-3.sql (version 2).
 --
 -- Texts use the "C" collation: the filter's prefix comparisons are byte for byte, as in the
 -- station's own journal, and their indexes serve them.
@@ -37,7 +41,7 @@ CREATE TABLE laboratory_schema (
     version  integer NOT NULL CHECK (version > 0),
     one_row  boolean PRIMARY KEY DEFAULT true CHECK (one_row)
 );
-INSERT INTO laboratory_schema (version) VALUES (2);
+INSERT INTO laboratory_schema (version) VALUES (3);
 
 DO $$
 BEGIN
@@ -296,5 +300,44 @@ CREATE POLICY insert_own_row ON laboratory_presence FOR INSERT TO press_station
     WITH CHECK (station = laboratory_station());
 CREATE POLICY update_own_row ON laboratory_presence FOR UPDATE TO press_station
     USING (station = laboratory_station()) WITH CHECK (station = laboratory_station());
+
+-- ---- The specimens' load curves ----
+-- One row per specimen of a record, delivered with its record in the same transaction:
+-- the points in one block of three little-endian 32-bit integers each (deformation µm,
+-- force N, time ms; 12 bytes a point), as the stations' journal files keep them. A curve
+-- belongs to its record: every station reads every curve, a station inserts curves only
+-- under its own station's records, and none changes or deletes a curve by itself;
+-- deleting a record takes its curves with it.
+CREATE TABLE "dbTest_curves" (
+    record_uid   uuid NOT NULL REFERENCES "dbTest" (record_uid) ON DELETE CASCADE,
+    specimen     smallint NOT NULL CHECK (specimen BETWEEN 1 AND 6),
+    rejected     boolean NOT NULL,
+    point_count  integer NOT NULL CHECK (point_count BETWEEN 0 AND 32767),
+    points       bytea NOT NULL CHECK (octet_length(points) = 12 * point_count),
+    PRIMARY KEY (record_uid, specimen)
+);
+CREATE TABLE "db12801_curves" (
+    record_uid   uuid NOT NULL REFERENCES "db12801" (record_uid) ON DELETE CASCADE,
+    specimen     smallint NOT NULL CHECK (specimen BETWEEN 1 AND 3),
+    rejected     boolean NOT NULL,
+    point_count  integer NOT NULL CHECK (point_count BETWEEN 0 AND 32767),
+    points       bytea NOT NULL CHECK (octet_length(points) = 12 * point_count),
+    PRIMARY KEY (record_uid, specimen)
+);
+
+REVOKE ALL ON "dbTest_curves", "db12801_curves" FROM PUBLIC;
+GRANT SELECT ON "dbTest_curves", "db12801_curves" TO press_station;
+GRANT INSERT (record_uid, specimen, rejected, point_count, points) ON "dbTest_curves", "db12801_curves"
+    TO press_station;
+ALTER TABLE "dbTest_curves" ENABLE ROW LEVEL SECURITY;
+ALTER TABLE "db12801_curves" ENABLE ROW LEVEL SECURITY;
+CREATE POLICY read_every_curve ON "dbTest_curves" FOR SELECT TO press_station USING (true);
+CREATE POLICY insert_own_curves ON "dbTest_curves" FOR INSERT TO press_station
+    WITH CHECK (EXISTS (SELECT 1 FROM "dbTest" r
+                        WHERE r.record_uid = "dbTest_curves".record_uid AND r.station = laboratory_station()));
+CREATE POLICY read_every_curve ON "db12801_curves" FOR SELECT TO press_station USING (true);
+CREATE POLICY insert_own_curves ON "db12801_curves" FOR INSERT TO press_station
+    WITH CHECK (EXISTS (SELECT 1 FROM "db12801" r
+                        WHERE r.record_uid = "db12801_curves".record_uid AND r.station = laboratory_station()));
 
 COMMIT;

@@ -90,7 +90,7 @@ CurvesWindow makeCurvesWindow(JournalRecord record, Platform::JournalCurves read
         for (SpecimenCurve& curve : std::get<std::vector<SpecimenCurve>>(read)) {
             if (validSpecimen(record.journal, curve.specimen)) window.curves.push_back(std::move(curve));
         }
-        if (window.curves.empty()) window.note = kNoCurvesNote;
+        if (window.curves.empty()) window.note = record.station.empty() ? kNoCurvesNote : kNoLaboratoryCurvesNote;
     }
     record.curves.clear();
     window.record = std::move(record);

@@ -38,6 +38,9 @@ struct CurvesWindow {
 
 inline constexpr const char* kCurvesCommand = "Кривые...";
 inline constexpr const char* kNoCurvesNote = "Кривые этой записи не сохранены в журнале.";
+// A record of the laboratory's journal that reached the server without curves (written
+// before they were kept or delivered).
+inline constexpr const char* kNoLaboratoryCurvesNote = "На сервере лаборатории у этой записи нет кривых.";
 
 // The window of a record and its curves as read (or the reason they could not be).
 CurvesWindow makeCurvesWindow(JournalRecord record, Platform::JournalCurves read);

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <set>
 #include <sqlite3.h>
@@ -24,10 +25,12 @@
 #include "laboratory_delivery_worker.h"
 #include "laboratory_model.h"
 #include "laboratory_reader.h"
+#include "laboratory_server_check.h"
 #include "outbox_fill.h"
 #include "pg_session.h"
 #include "laboratory_fixture.h"
 #include "postgres_server.h"
+#include "records/laboratory_curves.h"
 #include "records/laboratory_delivery.h"
 #include "records/protocol_layouts.h"
 
@@ -63,6 +66,21 @@ station::JournalRecord concrete(const std::string& series) {
     r["F1"] = 512.5;
     r["RS"] = 22.75;
     return r;
+}
+
+// A specimen's curve whose points no other specimen has (its number is in every force),
+// with the extremes of a stored integer in its first point.
+station::SpecimenCurve curveOf(int specimen, int points, bool rejected = false) {
+    station::SpecimenCurve curve{specimen, rejected, {}};
+    curve.points.push_back({std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), -1});
+    for (int i = 1; i < points; ++i) curve.points.push_back({i * 3 - 700, specimen * 100000 + i * 11, i * 10});
+    return curve;
+}
+
+template <typename Record>
+station::JournalRecord withCurves(Record record, std::vector<station::SpecimenCurve> curves) {
+    record.curves = std::move(curves);
+    return record;
 }
 
 class LaboratoryClientTest : public test_support::LaboratoryServerFixture {
@@ -196,13 +214,125 @@ TEST_F(LaboratoryClientTest, ARecordTheServerAlreadyHasIsNotAddedAgain) {
     EXPECT_EQ(serverCount("record_uid = '" + *uid + "'"), 1);
 }
 
+TEST_F(LaboratoryClientTest, ASeriesArrivesOnceWithItsCurvesPointForPointAndReadsBackWhole) {
+    auto concreteJournal = localJournal("a", Journal::Gost10180);
+    auto asphaltJournal = localJournal("a", Journal::Gost12801);
+    ASSERT_TRUE(concreteJournal && asphaltJournal);
+    const std::vector<station::SpecimenCurve> series = {curveOf(1, 1000), curveOf(2, 1000, true), curveOf(3, 700)};
+    const std::vector<station::SpecimenCurve> set = {curveOf(1, 400), curveOf(2, 500), curveOf(3, 600)};
+    ASSERT_TRUE(concreteJournal->append(withCurves(concrete("С-1"), series)).key);
+    ASSERT_TRUE(asphaltJournal->append(withCurves(asphalt("с кривыми"), set)).key);
+    ASSERT_TRUE(asphaltJournal->append(asphalt("без кривых")).key);
+    app::LaboratoryDelivery delivery(settingsFor("press_a", "Пресс А"),
+                                     {{Journal::Gost10180, journalFile("a", Journal::Gost10180)},
+                                      {Journal::Gost12801, journalFile("a", Journal::Gost12801)}});
+    ASSERT_TRUE(waitUntil([&] { return waiting(*concreteJournal) == 0 && waiting(*asphaltJournal) == 0; }))
+        << station::laboratoryStatusText(delivery.status());
+    EXPECT_EQ(serverCount("true", "dbTest"), 1);
+    EXPECT_EQ(serverCount("true", "dbTest_curves"), 3);
+    EXPECT_EQ(serverCount(), 2);
+    EXPECT_EQ(serverCount("true", "db12801_curves"), 3);
+    // Compact on the server too: 12 bytes a point.
+    EXPECT_EQ(server()->queryValue("SELECT sum(octet_length(points)) FROM \"dbTest_curves\""), std::to_string(12 * 2700));
+
+    // Read back through the laboratory view, point for point, the reject marked.
+    app::LaboratoryReader reader(server()->connectionString("press_b"), 2000ms);
+    const auto idOf = [&](const char* table, const std::string& where) {
+        return std::stoll(server()->queryValue(std::string("SELECT id FROM \"") + table + "\" WHERE " + where).value_or("-1"));
+    };
+    app::LaboratoryModel concreteView(Journal::Gost10180, {{"Series", QStringLiteral("Серия"), 80, Qt::AlignLeft}});
+    concreteView.setReader(&reader);
+    const auto readSeries = concreteView.curves(idOf("dbTest", "\"Series\" = 'С-1'"));
+    ASSERT_TRUE(std::holds_alternative<std::vector<station::SpecimenCurve>>(readSeries)) << std::get<std::string>(readSeries);
+    EXPECT_EQ(std::get<std::vector<station::SpecimenCurve>>(readSeries), series);
+    app::LaboratoryModel asphaltView(Journal::Gost12801, {{"TestType", QStringLiteral("Вид"), 100, Qt::AlignLeft}});
+    asphaltView.setReader(&reader);
+    const auto readSet = asphaltView.curves(idOf("db12801", "\"TestType\" = 'с кривыми'"));
+    ASSERT_TRUE(std::holds_alternative<std::vector<station::SpecimenCurve>>(readSet)) << std::get<std::string>(readSet);
+    EXPECT_EQ(std::get<std::vector<station::SpecimenCurve>>(readSet), set);
+    const auto none = asphaltView.curves(idOf("db12801", "\"TestType\" = 'без кривых'"));
+    ASSERT_TRUE(std::holds_alternative<std::vector<station::SpecimenCurve>>(none));
+    EXPECT_TRUE(std::get<std::vector<station::SpecimenCurve>>(none).empty());
+}
+
+TEST_F(LaboratoryClientTest, ACutOffBetweenTheServersCommitAndTheOutboxRemovalAddsNoSecondCopy) {
+    const fs::path file = journalFile("a", Journal::Gost10180);
+    const fs::path copy = root / "before-delivery.db";
+    {
+        auto journal = localJournal("a", Journal::Gost10180);
+        ASSERT_TRUE(journal);
+        ASSERT_TRUE(journal->append(withCurves(concrete("С-1"), {curveOf(1, 800), curveOf(2, 800)})).key);
+        ASSERT_TRUE(journal->append(withCurves(concrete("С-2"), {curveOf(1, 600)})).key);
+    }
+    // The journal as it stands before the delivery: both records in its outbox.
+    fs::copy_file(file, copy);
+    const auto deliver = [&] {
+        app::LaboratoryDelivery delivery(settingsFor("press_a", "Пресс А"), {{Journal::Gost10180, file}});
+        EXPECT_TRUE(waitUntil([&] { return delivery.delivered() == 2 && delivery.status().waiting == 0; }))
+            << station::laboratoryStatusText(delivery.status());
+    };
+    deliver();
+    const std::string onServer =
+        server()->queryValue("SELECT count(*) || ' ' || string_agg(r.\"Series\" || '/' || c.specimen || ':' || "
+                             "c.point_count, ' ' ORDER BY r.\"Series\", c.specimen) "
+                             "FROM \"dbTest_curves\" c JOIN \"dbTest\" r USING (record_uid)")
+            .value_or("?");
+    EXPECT_EQ(onServer, "3 С-1/1:800 С-1/2:800 С-2/1:600");
+    // The server committed, the outbox's removal was lost: the journal is found as before.
+    for (const char* side : {"-wal", "-shm"}) fs::remove(fs::path(file.string() + side));
+    fs::copy_file(copy, file, fs::copy_options::overwrite_existing);
+    {
+        auto reopened = app::JournalDatabase::open(file, Journal::Gost10180);
+        ASSERT_TRUE(reopened.database);
+        ASSERT_EQ(waiting(*reopened.database), 2);
+    }
+    deliver();
+    EXPECT_EQ(serverCount("true", "dbTest"), 2);
+    EXPECT_EQ(server()->queryValue("SELECT count(*) || ' ' || string_agg(r.\"Series\" || '/' || c.specimen || ':' || "
+                                   "c.point_count, ' ' ORDER BY r.\"Series\", c.specimen) "
+                                   "FROM \"dbTest_curves\" c JOIN \"dbTest\" r USING (record_uid)"),
+              onServer);
+}
+
+TEST(LaboratoryCurves, AStoredBlockReadsBackOnlyWhenItHoldsExactlyItsPoints) {
+    const std::vector<station::CurvePoint> points = curveOf(2, 5).points;
+    const std::string text = station::laboratoryCurveText(points);
+    EXPECT_EQ(text.substr(0, 2), "\\x");
+    EXPECT_EQ(text.size(), 2 + 2 * 12 * points.size());
+    EXPECT_EQ(station::curveFromLaboratoryText(text, 5), points);
+    std::string upper = text;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    upper[1] = 'x';
+    EXPECT_EQ(station::curveFromLaboratoryText(upper, 5), points);
+    EXPECT_EQ(station::curveFromLaboratoryText("\\x", 0), std::vector<station::CurvePoint>{});
+    struct Case {
+        const char* what;
+        std::string text;
+        std::int64_t count;
+    };
+    const Case damaged[] = {
+        {"no \\x", text.substr(2), 5},
+        {"an odd number of digits", text.substr(0, text.size() - 1), 5},
+        {"a point short of its count", text.substr(0, text.size() - 24), 5},
+        {"more than its count", text, 4},
+        {"a character that is no digit", text.substr(0, 10) + "g" + text.substr(11), 5},
+        {"a negative count", "\\x", -1},
+        {"a count past the longest curve", text, static_cast<std::int64_t>(station::kCurveMaxPoints) + 1},
+    };
+    for (const Case& c : damaged) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(station::curveFromLaboratoryText(c.text, c.count));
+    }
+}
+
 TEST_F(LaboratoryClientTest, RecordsFromBeforeAreSentOnceEachHoweverOftenTheCommandRuns) {
     // Three records written while no server was named: the journal kept no outbox.
     const fs::path file = test_support::makeJournal(root / "a", Journal::Gost12801);
     auto opened = app::JournalDatabase::open(file, Journal::Gost12801);
     ASSERT_TRUE(opened.database) << opened.opening.reason;
     auto& journal = *opened.database;
-    for (const char* type : {"прежняя 1", "прежняя 2", "прежняя 3"}) ASSERT_TRUE(journal.append(asphalt(type)).key);
+    for (const char* type : {"прежняя 1", "прежняя 2"}) ASSERT_TRUE(journal.append(asphalt(type)).key);
+    ASSERT_TRUE(journal.append(withCurves(asphalt("прежняя 3"), {curveOf(1, 300), curveOf(2, 200, true)})).key);
     // The server is named: one record written since goes by itself.
     ASSERT_FALSE(journal.keepOutbox());
     ASSERT_TRUE(journal.append(asphalt("новая")).key);
@@ -223,6 +353,12 @@ TEST_F(LaboratoryClientTest, RecordsFromBeforeAreSentOnceEachHoweverOftenTheComm
     EXPECT_EQ(serverCount(), 4);
     EXPECT_EQ(serverCount("\"TestType\" LIKE 'прежняя %'"), 3);
     EXPECT_EQ(server()->queryValue("SELECT count(DISTINCT \"RecNo\") FROM db12801"), "4");
+    // The old record's curves went with it, once.
+    EXPECT_EQ(server()->queryValue("SELECT string_agg(c.specimen || ':' || c.point_count, ' ' ORDER BY c.specimen) "
+                                   "FROM db12801_curves c JOIN db12801 r USING (record_uid) "
+                                   "WHERE r.\"TestType\" = 'прежняя 3'"),
+              "1:300 2:200");
+    EXPECT_EQ(serverCount("true", "db12801_curves"), 2);
 
     // A record deleted locally frees its number; the next record under it is a new one and
     // goes by itself, not as one from before.
@@ -471,13 +607,14 @@ TEST_F(LaboratoryClientTest, AnUnreachableServerIsNamedAndTheLocalJournalWorksOn
 // delivery and the view name the versions; once the server is upgraded the record arrives.
 TEST_F(LaboratoryClientTest, AServerOfAnotherSchemaVersionIsNamedAndGetsNothingUntilUpgraded) {
     std::string whyNot;
-    auto old = labtest::PostgresServer::start(PRESS_LABORATORY_SCHEMA_VERSION1, {{"press_a", "Пресс А", "a-secret"}},
+    auto old = labtest::PostgresServer::start(PRESS_LABORATORY_SCHEMA_VERSION2, {{"press_a", "Пресс А", "a-secret"}},
                                               whyNot);
     ASSERT_TRUE(old) << whyNot;
-    const std::string mismatch = "схема сервера версии 1, программа ждёт 2";
+    const std::string mismatch =
+        "схема сервера версии 2, программа ждёт 3; обновите схему сервера: laboratory-upgrade-2-to-3.sql";
     auto journal = localJournal("a", Journal::Gost12801);
     ASSERT_TRUE(journal);
-    ASSERT_TRUE(journal->append(asphalt("до обновления")).key);
+    ASSERT_TRUE(journal->append(withCurves(asphalt("до обновления"), {curveOf(1, 40), curveOf(3, 50)})).key);
     app::LaboratoryDelivery delivery({old->connectionString("press_a"), "Пресс А", 2000ms},
                                      {{Journal::Gost12801, journalFile("a", Journal::Gost12801)}});
     ASSERT_TRUE(waitUntil([&] { return delivery.status().reason.words == mismatch; }))
@@ -492,17 +629,29 @@ TEST_F(LaboratoryClientTest, AServerOfAnotherSchemaVersionIsNamedAndGetsNothingU
     ASSERT_TRUE(waitUntil([&] { return !model.loading(); }));
     EXPECT_EQ(model.lastError(), QString::fromStdString(mismatch));
 
-    std::ifstream upgradeFile(PRESS_LABORATORY_UPGRADE, std::ios::binary);
+    std::ifstream upgradeFile(PRESS_LABORATORY_UPGRADE_2_TO_3, std::ios::binary);
     const std::string upgrade((std::istreambuf_iterator<char>(upgradeFile)), std::istreambuf_iterator<char>());
     const auto failed = old->execute(upgrade);
     ASSERT_FALSE(failed) << *failed;
     delivery.wake();
     EXPECT_TRUE(waitUntil([&] { return waiting(*journal) == 0; })) << station::laboratoryStatusText(delivery.status());
     EXPECT_EQ(old->queryValue("SELECT count(*) FROM db12801 WHERE station = 'Пресс А'"), "1");
+    // The record waited with its curves, and they came with it.
+    EXPECT_EQ(old->queryValue("SELECT string_agg(specimen || ':' || point_count, ' ' ORDER BY specimen) FROM db12801_curves"),
+              "1:40 3:50");
     model.refresh();
     ASSERT_TRUE(waitUntil([&] { return !model.loading(); }));
     EXPECT_TRUE(model.lastError().isEmpty()) << model.lastError().toStdString();
     EXPECT_EQ(model.rowCount(), 1);
+}
+
+TEST(LaboratorySchemaVersion, AServerOfAnotherVersionIsNamedWithWhatToDo) {
+    EXPECT_EQ(app::laboratorySchemaMismatch(1),
+              "схема сервера версии 1, программа ждёт 3; обновите схему сервера: laboratory-upgrade-1-to-2.sql, "
+              "затем laboratory-upgrade-2-to-3.sql");
+    EXPECT_EQ(app::laboratorySchemaMismatch(2),
+              "схема сервера версии 2, программа ждёт 3; обновите схему сервера: laboratory-upgrade-2-to-3.sql");
+    EXPECT_EQ(app::laboratorySchemaMismatch(4), "схема сервера версии 4, программа ждёт 3; нужна новая версия программы");
 }
 
 // Texts travel as UTF-8 whatever the connection string asks for, and a database whose

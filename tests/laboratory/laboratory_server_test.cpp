@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -99,14 +100,15 @@ std::string newRecordUid() {
 struct Journal {
     const char* name;
     const char* table;
+    const char* curvesTable;
     const char* numberColumn;
     const char* otherColumns;
     const char* otherValues;
 };
 const Journal journals[] = {
-    {"GOST10180", "\"dbTest\"", "\"NumIsp\"", "\"DateIsp\", \"TypeIsp\", \"NumSample\", \"RS\"",
+    {"GOST10180", "\"dbTest\"", "\"dbTest_curves\"", "\"NumIsp\"", "\"DateIsp\", \"TypeIsp\", \"NumSample\", \"RS\"",
      "'13.12.2026', 'Сжатие', 1, 31.4"},
-    {"GOST12801", "\"db12801\"", "\"RecNo\"", "\"Date\", \"TestType\", \"SerNum\"", "'13.12.2026', 'Rсж', 'A-17'"},
+    {"GOST12801", "\"db12801\"", "\"db12801_curves\"", "\"RecNo\"", "\"Date\", \"TestType\", \"SerNum\"", "'13.12.2026', 'Rсж', 'A-17'"},
 };
 
 // Test names and messages show the journal by its name.
@@ -122,6 +124,15 @@ std::string insertSql(const Journal& j, const std::string& uid, const std::strin
     return std::string("INSERT INTO ") + j.table + " (record_uid, station, " + j.numberColumn + ", " +
            j.otherColumns + extra + ") VALUES (" + labtest::sqlLiteral(uid) + ", " + labtest::sqlLiteral(station) + ", " +
            std::to_string(number) + ", " + j.otherValues + extraLiteral + ")" + tail;
+}
+
+// A curve of `points` points for a specimen of the record with the identifier, its bytes as
+// a station sends them (12 a point); `countSaid` is the point count stated beside them.
+std::string curveSql(const Journal& j, const std::string& uid, int specimen, int points, int countSaid) {
+    return std::string("INSERT INTO ") + j.curvesTable + " (record_uid, specimen, rejected, point_count, points) " +
+           "VALUES (" + labtest::sqlLiteral(uid) + ", " + std::to_string(specimen) + ", false, " +
+           std::to_string(countSaid) + ", decode(repeat('0102030405060708090a0b0c', " + std::to_string(points) +
+           "), 'hex'))";
 }
 
 class LaboratoryServer : public ::testing::Test {
@@ -250,6 +261,61 @@ TEST_P(JournalRules, StationDeletesOnlyItsOwnRecords) {
     EXPECT_EQ(server().queryValue(std::string("SELECT count(*) FROM ") + journal().table +
                                   " WHERE station = " + labtest::sqlLiteral(stationA.name)),
               "0");
+}
+
+TEST_P(JournalRules, CurvesGoUnderTheStationsOwnRecordsOnlyAndGoWithThem) {
+    const std::string uidA = newRecordUid(), uidB = newRecordUid();
+    ASSERT_TRUE(run(a.get(), insertSql(journal(), uidA, stationA.name)).ok());
+    ASSERT_TRUE(run(b.get(), insertSql(journal(), uidB, stationB.name)).ok());
+    const auto curvesAsAdmin = [&](const std::string& uid) {
+        return server()
+            .queryValue(std::string("SELECT count(*) FROM ") + journal().curvesTable +
+                        " WHERE record_uid = " + labtest::sqlLiteral(uid))
+            .value_or("?");
+    };
+
+    const Outcome own = run(a.get(), curveSql(journal(), uidA, 1, 500, 500));
+    ASSERT_TRUE(own.ok()) << own.error;
+    struct Refused {
+        const char* what;
+        std::string sql;
+        const char* error;
+    };
+    const Refused refused[] = {
+        {"under another station's record", curveSql(journal(), uidB, 1, 10, 10), "row-level security"},
+        {"under a record the server does not have", curveSql(journal(), newRecordUid(), 1, 10, 10),
+         "row-level security"},
+        {"a second curve for the same specimen", curveSql(journal(), uidA, 1, 10, 10), "duplicate key"},
+        {"points that do not match their count", curveSql(journal(), uidA, 2, 10, 11), "check constraint"},
+        {"a specimen the journal has not", curveSql(journal(), uidA, 7, 10, 10), "check constraint"},
+        {"its own curve changed", std::string("UPDATE ") + journal().curvesTable + " SET rejected = true",
+         "permission denied"},
+        {"its own curve deleted without its record", std::string("DELETE FROM ") + journal().curvesTable,
+         "permission denied"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.what);
+        const Outcome outcome = run(a.get(), r.sql);
+        EXPECT_NE(outcome.error.find(r.error), std::string::npos) << "error: \"" << outcome.error << "\"";
+    }
+    EXPECT_EQ(curvesAsAdmin(uidA), "1");
+    EXPECT_EQ(curvesAsAdmin(uidB), "0");
+
+    // Every station reads every curve, whole.
+    const Outcome read = run(b.get(), std::string("SELECT point_count || ' ' || octet_length(points) FROM ") +
+                                          journal().curvesTable + " WHERE record_uid = " + labtest::sqlLiteral(uidA));
+    ASSERT_TRUE(read.ok()) << read.error;
+    EXPECT_EQ(read.value, "500 6000");
+
+    // Another station's delete touches neither the record nor its curve; the owner's takes both.
+    const std::string deleteSql = std::string("DELETE FROM ") + journal().table + " WHERE record_uid = " +
+                                  labtest::sqlLiteral(uidA);
+    ASSERT_TRUE(run(b.get(), deleteSql).ok());
+    EXPECT_EQ(curvesAsAdmin(uidA), "1");
+    const Outcome deleted = run(a.get(), deleteSql);
+    ASSERT_TRUE(deleted.ok()) << deleted.error;
+    EXPECT_EQ(deleted.rowsTouched, "1");
+    EXPECT_EQ(curvesAsAdmin(uidA), "0");
 }
 
 TEST_P(JournalRules, EveryStationReadsEveryRecord) {
@@ -580,6 +646,77 @@ TEST_F(LaboratoryServer, AVersion1DatabaseIsUpgradedKeepingEveryRecord) {
     const auto again = old->execute(upgrade);
     ASSERT_TRUE(again);
     EXPECT_NE(again->find("already at version 2"), std::string::npos) << *again;
+    EXPECT_EQ(everything(), upgraded);
+}
+
+TEST_F(LaboratoryServer, AVersion2DatabaseIsUpgradedKeepingEveryRecordAndThenTakesCurves) {
+    std::string why;
+    auto old = PostgresServer::start(PRESS_LABORATORY_SCHEMA_VERSION2, {stationA, stationB}, why);
+    ASSERT_TRUE(old) << why;
+    Connection a(PQconnectdb(old->connectionString(stationA.role).c_str()));
+    Connection b(PQconnectdb(old->connectionString(stationB.role).c_str()));
+    ASSERT_EQ(PQstatus(a.get()), CONNECTION_OK) << PQerrorMessage(a.get());
+    ASSERT_EQ(PQstatus(b.get()), CONNECTION_OK) << PQerrorMessage(b.get());
+    std::vector<std::string> uidsOfA;
+    for (const Journal& journal : journals) {
+        for (int i = 0; i < 3; ++i) {
+            uidsOfA.push_back(newRecordUid());
+            ASSERT_TRUE(run(a.get(), insertSql(journal, uidsOfA.back(), stationA.name, i)).ok());
+            ASSERT_TRUE(run(b.get(), insertSql(journal, newRecordUid(), stationB.name, i)).ok());
+        }
+    }
+    ASSERT_TRUE(run(a.get(), "INSERT INTO laboratory_presence (waiting, program_version) VALUES (2, '3.69D')").ok());
+    ASSERT_TRUE(run(a.get(), std::string("DELETE FROM ") + journals[0].table + " WHERE record_uid = " +
+                                 labtest::sqlLiteral(uidsOfA.front()))
+                    .ok());
+    const auto everything = [&] {
+        std::string all;
+        for (const char* table : {"\"dbTest\"", "\"db12801\"", "laboratory_presence", "laboratory_deleted"})
+            all += old->queryValue(std::string("SELECT count(*) || ': ' || coalesce(string_agg(t::text, ' / ' "
+                                               "ORDER BY t::text), '') FROM ") + table + " t")
+                       .value_or("?") +
+                   "\n";
+        return all;
+    };
+    const std::string before = everything();
+    EXPECT_EQ(before.substr(0, 3), "5: ");
+    EXPECT_EQ(old->queryValue("SELECT to_regclass('\"dbTest_curves\"') IS NULL"), "t");
+
+    const std::string upgrade = fileText(PRESS_LABORATORY_UPGRADE_2_TO_3);
+    ASSERT_FALSE(upgrade.empty());
+    const auto failed = old->execute(upgrade);
+    ASSERT_FALSE(failed) << *failed;
+    EXPECT_EQ(everything(), before);
+    EXPECT_EQ(run(a.get(), "SELECT version FROM laboratory_schema").value, "3");
+    // The records from before have no curves; a record delivered now takes its curves, in
+    // one transaction, under the same rules as a new server's.
+    EXPECT_EQ(old->queryValue("SELECT count(*) FROM \"dbTest_curves\"").value_or("?") +
+                  old->queryValue("SELECT count(*) FROM \"db12801_curves\"").value_or("?"),
+              "00");
+    for (const Journal& journal : journals) {
+        SCOPED_TRACE(journal.name);
+        const std::string uid = newRecordUid();
+        ASSERT_TRUE(run(a.get(), "BEGIN").ok());
+        ASSERT_TRUE(run(a.get(), insertSql(journal, uid, stationA.name, 9)).ok());
+        for (int specimen = 1; specimen <= 3; ++specimen) {
+            const Outcome curve = run(a.get(), curveSql(journal, uid, specimen, 1000, 1000));
+            EXPECT_TRUE(curve.ok()) << curve.error;
+        }
+        ASSERT_TRUE(run(a.get(), "COMMIT").ok());
+        EXPECT_EQ(old->queryValue(std::string("SELECT count(*) FROM ") + journal.curvesTable +
+                                  " WHERE record_uid = " + labtest::sqlLiteral(uid)),
+                  "3");
+        const Outcome forged = run(b.get(), curveSql(journal, uid, 3, 1, 1));
+        EXPECT_NE(forged.error.find("row-level security"), std::string::npos) << forged.error;
+    }
+    // Each script again finds the database past what it upgrades, and changes nothing.
+    const std::string upgraded = everything();
+    const auto again = old->execute(upgrade);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again->find("at version 3"), std::string::npos) << *again;
+    const auto first = old->execute(fileText(PRESS_LABORATORY_UPGRADE));
+    ASSERT_TRUE(first);
+    EXPECT_NE(first->find("already at version 3"), std::string::npos) << *first;
     EXPECT_EQ(everything(), upgraded);
 }
 

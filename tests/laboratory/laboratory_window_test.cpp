@@ -3,6 +3,9 @@
 // filter, the protocol and the delete on a laboratory record; and settings it cannot use.
 #include <QAbstractButton>
 #include <QAction>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QRegularExpression>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "curves_form.h"
 #include "journal_database.h"
 #include "journal_files.h"
 #include "laboratory_lists.h"
@@ -29,6 +33,7 @@
 #include "laboratory_fixture.h"
 #include "postgres_server.h"
 #include "program_folder.h"
+#include "records/curves_window.h"
 #include "records/laboratory_delivery.h"
 
 namespace {
@@ -141,6 +146,92 @@ TEST_F(LaboratoryWindowTest, TheLaboratorysRecordsAreDeliveredShownFilteredPrint
     QTest::keyClick(type, Qt::Key_Backspace);
     EXPECT_EQ(form->platform().currentJournalRecord(Journal::Gost12801).value_or(station::JournalRecord{}).key,
               *written.key);
+}
+
+// The laboratory's records show their curves as this station's do: "Кривые..." and a double
+// click open the same window, a record that reached the server without curves says so, and
+// the protocol printed from the laboratory view carries the curve sheet.
+TEST_F(LaboratoryWindowTest, TheLaboratoryViewShowsAndPrintsTheCurvesTheServerHas) {
+    // The other station's record, on the server without curves.
+    {
+        std::atomic<bool> stop{false};
+        app::PgSession session(stop);
+        ASSERT_FALSE(session.connect(server()->connectionString("press_b"), 5s));
+        ASSERT_TRUE(session
+                        .exec(app::laboratoryInsertStatement(Journal::Gost12801, 1),
+                              app::laboratoryInsertValues(station::newRecordUid(), "Пресс Б",
+                                                          asphaltSet("11.12.2026", "п.15 Изгиб", "01.12.2026", "км 9")),
+                              5s)
+                        .ok);
+    }
+    start("CONNECTION=" + server()->connectionString("press_a") + "\r\nSTATION=Пресс А\r\n");
+    // This station's set of three with their curves, delivered with it.
+    station::JournalRecord set = asphaltSet("13.12.2026", "п.13 Сжатие", "01.12.2026", "км 7");
+    std::vector<int> sizes;
+    for (int k = 1; k <= 3; ++k) {
+        station::SpecimenCurve curve{k, k == 2, {}};
+        for (int i = 0; i < 300 + 100 * k; ++i) curve.points.push_back({i * 5, k * 1000 + i * 40, i * 100});
+        sizes.push_back(static_cast<int>(curve.points.size()));
+        set.curves.push_back(std::move(curve));
+    }
+    ASSERT_TRUE(form->platform().appendJournalRecord(Journal::Gost12801, set).key);
+    ASSERT_TRUE(waitUntil([&] { return serverCount() == 2 && serverCount("true", "db12801_curves") == 3; }));
+
+    widget<QRadioButton>("dbg12801Laboratory")->click();
+    auto* grid = widget<QTableView>("dbg12801Lab");
+    ASSERT_TRUE(grid);
+    ASSERT_TRUE(waitUntil([&] { return grid->model()->rowCount() == 2; }));
+    ASSERT_EQ(grid->model()->index(0, 0).data().toString(), QStringLiteral("Пресс А"));
+
+    // "Кривые..." on the newest record: its three curves as the server has them.
+    widget<QAbstractButton>("btCurves12801")->click();
+    app::CurvesForm* window = form->platform().curvesForm();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->model().note.empty()) << window->model().note;
+    EXPECT_EQ(window->model().curves, set.curves);
+    EXPECT_EQ(window->drawnPoints(), sizes);
+    EXPECT_EQ(window->model().frame.bottom.title, "Деформация, мм");
+    const auto* list = window->findChild<QListWidget*>(QStringLiteral("lbCurvesSpecimens"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->item(2)->text().contains(QStringLiteral("брак"))) << list->item(2)->text().toStdString();
+    // For a look by eye: PRESS_LABORATORY_SCREENSHOT=folder keeps the curves window's
+    // picture at 1024 × 768 and 1600 × 1000.
+    if (const QByteArray keep = qgetenv("PRESS_LABORATORY_SCREENSHOT"); !keep.isEmpty()) {
+        for (const QSize size : {QSize(1024, 768), QSize(1600, 1000)}) {
+            window->resize(size);
+            QCoreApplication::processEvents();
+            window->grab().save(QString::fromLocal8Bit(keep) +
+                                QStringLiteral("/laboratory-curves-%1x%2.png").arg(size.width()).arg(size.height()));
+        }
+    }
+
+    // A double click on the other station's record: the same window says it has none.
+    grid->show();
+    const QRect other = grid->visualRect(grid->model()->index(1, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, other.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, other.center());
+    ASSERT_TRUE(waitUntil([&] { return window->model().title.find("11.12.2026") != std::string::npos; }))
+        << window->model().title;
+    EXPECT_TRUE(window->model().curves.empty());
+    EXPECT_EQ(window->model().note, station::kNoLaboratoryCurvesNote);
+    const auto* note = window->findChild<QLabel*>(QStringLiteral("stCurvesNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), QString::fromUtf8(station::kNoLaboratoryCurvesNote));
+    window->close();
+
+    // Printed from the laboratory view: the protocol and the sheet of its three curves.
+    grid->selectRow(0);
+    ASSERT_EQ(form->platform().currentJournalRecord(Journal::Gost12801).value_or(station::JournalRecord{}).station,
+              "Пресс А");
+    const QString pdf = folder.filePath(QStringLiteral("lab-curves.pdf"));
+    form->platform().setProtocolPdfForTests(pdf);
+    widget<QAbstractButton>("btPrint12801")->click();
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    EXPECT_TRUE(runPoppler(QStringLiteral("pdfinfo"), {pdf}).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b"))));
+    const QString text = pdfLayoutText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("вид испытания п.13 Сжатие"))) << text.toStdString();
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(text.count(QStringLiteral("Образец №%1").arg(k)), 1) << k;
 }
 
 // The laboratory view's lists: the stations with when each was last seen, what waits in
