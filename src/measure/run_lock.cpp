@@ -15,7 +15,7 @@ constexpr double kInitialPositionKn = 2.0;
 // others open none: the drive and hand-control buttons, the pump, the programme and chart
 // buttons, "Сброс", the filters, the mode tabs, the notes window (F5, a window beside the
 // main one) and the help (F1, likewise). "Выход" asks its question by the close's own rules.
-constexpr std::array<ModalCommand, 21> kModalCommands = {{
+constexpr std::array<ModalCommand, 24> kModalCommands = {{
     {"btFREEnew", &Panel::btFREEnew, "a refused set-up is explained in a warning box"},
     {"btGOSTnew", &Panel::btGOSTnew, "a refused set-up is explained in a warning box"},
     {"btG12801new", &Panel::btG12801new, "a refused set-up is explained in a warning box"},
@@ -37,6 +37,12 @@ constexpr std::array<ModalCommand, 21> kModalCommands = {{
     {"menuConfig", &Panel::menuConfig, "the configuration dialog (and the linearizer dialog over it)"},
     {"menuControl", &Panel::menuControl, "the regulator parameters dialog"},
     {"menuAbout", &Panel::menuAbout, "the about box"},
+    // A record of the laboratory's view has its curves read from the server, which may take
+    // the window up to 5 s; the local journals' curves are read at once, but the command is
+    // the same.
+    {"btGOSTcurves", &Panel::btGOSTcurves, "the curves read from the laboratory server"},
+    {"btCurves12801", &Panel::btCurves12801, "the curves read from the laboratory server"},
+    {"mnDBcurves", &Panel::mnDBcurves, "the curves read from the laboratory server"},
 }};
 
 }  // namespace
