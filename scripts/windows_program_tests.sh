@@ -118,6 +118,57 @@ log="$out/app_windows_tests-wine.log"
 (cd "$out/tests/app" && timeout 600 "$wine_loader" ./app_windows_tests.exe --gtest_color=no) >"$log" 2>&1 || true
 count "$log"
 
+# The drive modes press-sim reports receiving after line <from> of its report, one a line, in
+# its hexadecimal (11 start, 22 return, 00 stop).
+drive_modes_after() {
+    tail -n +"$(($1 + 1))" "$report" | tr -d '\r' |
+        awk '$1 == "<-" && $2 ~ /^t=/ && NF == 15 && $3 == "70" { print $4 }'
+}
+
+# termination_run <what> <session|console>: the link test program loads the press by hand and
+# writes a mark; then the Wine session is ended (WM_QUERYENDSESSION and WM_ENDSESSION to its
+# windows) or its console gets Ctrl+C (Wine turns SIGINT into the console's CTRL_C_EVENT).
+# Passed when the press was started and its last drive command before the program ended was the
+# return, and the program ended by itself within the close's limit.
+termination_run() {
+    local what="$1" how="$2" mark="$work/termination-$2.mark" log="$out/windows_termination_$2-wine.log"
+    local runner child lines ended=0 modes
+    rm -f "$mark"
+    (cd "$out/tests/app" && exec env PRESS_SIM_REPORT="$report" PRESS_TERMINATION_MARK="$mark" \
+        timeout 180 "$wine_loader" ./windows_link_tests.exe --gtest_color=no \
+        --gtest_filter='WindowsTerminationTest.*') >"$log" 2>&1 &
+    runner=$!
+    for _ in $(seq 600); do [ -e "$mark" ] && break; kill -0 "$runner" 2>/dev/null || break; sleep 0.1; done
+    if [ ! -e "$mark" ]; then
+        wait "$runner" 2>/dev/null || true
+        echo "  $what: the press was not loaded ($log):"; tr -d '\r' <"$log" | tail -n 15
+        failed=$((failed + 1))
+        return
+    fi
+    lines="$(wc -l <"$report")"
+    sleep 1  # loading goes on for a moment
+    if [ "$how" = session ]; then
+        (cd "$work" && timeout 60 "$wine_loader" wineboot --end-session) >>"$log" 2>&1 || true
+    else
+        # The Windows process is the loader's own process, the child of timeout.
+        child="$(pgrep -P "$runner" | head -n 1)"
+        [ -n "$child" ] && child="$(pgrep -P "$child" | head -n 1 || echo "$child")"
+        [ -n "$child" ] && kill -INT "$child"
+    fi
+    for _ in $(seq $((10 * 20))); do kill -0 "$runner" 2>/dev/null || { ended=1; break; }; sleep 0.1; done
+    wait "$runner" 2>/dev/null || true
+    modes="$(drive_modes_after "$lines" | uniq | tr '\n' ' ')"
+    if [ "$ended" -eq 1 ] && [ "$(drive_modes_after "$lines" | tail -n 1)" = 22 ] &&
+        ! grep -q '^\[  FAILED  \]' "$log"; then
+        echo "  $what: the press was returned and the program ended (drive modes after loading, hex: $modes)"
+        passed=$((passed + 1))
+    else
+        echo "  $what: FAILED (ended: $ended; drive modes after loading: $modes; $log):"
+        tr -d '\r' <"$log" | tail -n 15
+        failed=$((failed + 1))
+    fi
+}
+
 # --- the serial run against press-sim --------------------------------------------------------------
 report="$work/press-sim.report"
 mkfifo "$work/sim-input"
@@ -138,6 +189,7 @@ else
     (cd "$out/tests/app" && PRESS_SIM_REPORT="$report" timeout 300 "$wine_loader" ./windows_link_tests.exe \
         --gtest_color=no) >"$log" 2>&1 || true
     count "$log"
+    termination_run "the console's Ctrl+C" console
     echo "  press-sim received $(grep -c '^<- t=' "$report" || true) requests; its report: $out/press-sim.report"
     cp "$report" "$out/press-sim.report"
 fi
