@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -167,8 +168,10 @@ TEST_F(WindowsTerminationTest, ReturnsTheLoadedPressAndEnds) {
     ASSERT_TRUE(mark.open(QIODevice::WriteOnly)) << "the mark file cannot be written";
     mark.write("loading\n");
     mark.close();
-    std::printf("loading at %.1f kN; waiting for the termination\n",
-                read([](const station::Station& s) { return s.state.measure.force; }));
+    // The end of the session reaches only windows the system has: the script checks this line.
+    std::printf("loading at %.1f kN on the %s platform; waiting for the termination\n",
+                read([](const station::Station& s) { return s.state.measure.force; }),
+                qPrintable(QGuiApplication::platformName()));
     std::fflush(stdout);
 
     // No question may be asked: the termination closes without one.
