@@ -161,8 +161,11 @@ termination_run() {
         child="$(pgrep -P "$runner" | head -n 1 || true)"
         if [ -n "$child" ]; then kill -INT "$child" 2>/dev/null || true; fi
     fi
-    for _ in $(seq $((10 * 20))); do kill -0 "$runner" 2>/dev/null || { ended=1; break; }; sleep 0.1; done
-    { wait "$runner" || true; } 2>/dev/null  # ended by the system: no word on how
+    # The system ends the process with a kill: bash's word on that is left out.
+    {
+        for _ in $(seq $((10 * 20))); do kill -0 "$runner" 2>/dev/null || { ended=1; break; }; sleep 0.1; done
+        wait "$runner" || true
+    } 2>/dev/null
     modes="$(drive_modes_after "$lines" | uniq | tr '\n' ' ')"
     if [ "$shown" -eq 1 ] && [ "$ended" -eq 1 ] && [ "$(drive_modes_after "$lines" | tail -n 1)" = 22 ] &&
         ! grep -q '^\[  FAILED  \]' "$log"; then
