@@ -92,6 +92,9 @@ cleanup() {
 trap cleanup EXIT
 export DISPLAY="$display"
 export QT_QPA_PLATFORM=windows
+# Wine keeps the host's QT_* variables from Windows programs and hands them the WINE-prefixed
+# ones without the prefix: without this the tests' toolkit would run offscreen.
+export WINEQT_QPA_PLATFORM=windows
 (cd "$work" && timeout 300 "$wine_loader" wineboot -i) >/dev/null 2>&1 || true
 "$wine_server" -w 2>/dev/null || true
 
@@ -118,6 +121,63 @@ log="$out/app_windows_tests-wine.log"
 (cd "$out/tests/app" && timeout 600 "$wine_loader" ./app_windows_tests.exe --gtest_color=no) >"$log" 2>&1 || true
 count "$log"
 
+# The drive modes press-sim reports receiving after line <from> of its report, one a line, in
+# its hexadecimal (11 start, 22 return, 00 stop).
+drive_modes_after() {
+    tail -n +"$(($1 + 1))" "$report" | tr -d '\r' |
+        awk '$1 == "<-" && $2 ~ /^t=/ && NF == 15 && $3 == "70" { print $4 }'
+}
+
+# termination_run <what> <session|console>: the link test program loads the press by hand and
+# writes a mark; then the Wine session is ended (wineboot sends WM_QUERYENDSESSION and
+# WM_ENDSESSION to the program's windows and ends the process once they are answered) or the
+# program's console gets Ctrl+C (Wine turns SIGINT into the console's CTRL_C_EVENT).
+# Passed when the press was started and its last drive command before the program ended was the
+# return, and the program ended by itself within the close's limit.
+termination_run() {
+    local what="$1" how="$2" mark="$work/termination-$2.mark" log="$out/windows_termination_$2-wine.log"
+    local runner child lines ended=0 modes
+    rm -f "$mark"
+    (cd "$out/tests/app" && exec env PRESS_SIM_REPORT="$report" PRESS_TERMINATION_MARK="$mark" \
+        timeout 180 "$wine_loader" ./windows_link_tests.exe --gtest_color=no \
+        --gtest_filter='WindowsTerminationTest.*') >"$log" 2>&1 &
+    runner=$!
+    for _ in $(seq 600); do [ -e "$mark" ] && break; kill -0 "$runner" 2>/dev/null || break; sleep 0.1; done
+    if [ ! -e "$mark" ]; then
+        wait "$runner" 2>/dev/null || true
+        echo "  $what: the press was not loaded ($log):"; tr -d '\r' <"$log" | tail -n 15
+        failed=$((failed + 1))
+        return
+    fi
+    # The session's end goes to the windows Wine shows: the toolkit must be on its display.
+    local shown=1
+    if [ "$how" = session ] && ! tr -d '\r' <"$log" | grep -q 'on the windows platform'; then shown=0; fi
+    lines="$(wc -l <"$report")"
+    sleep 1  # loading goes on for a moment
+    if [ "$how" = session ]; then
+        (cd "$work" && timeout 60 "$wine_loader" wineboot --end-session) >>"$log" 2>&1 || true
+    else
+        # The Windows process is the loader's own process, the child of timeout.
+        child="$(pgrep -P "$runner" | head -n 1 || true)"
+        if [ -n "$child" ]; then kill -INT "$child" 2>/dev/null || true; fi
+    fi
+    # The system ends the process with a kill: bash's word on that is left out.
+    {
+        for _ in $(seq $((10 * 20))); do kill -0 "$runner" 2>/dev/null || { ended=1; break; }; sleep 0.1; done
+        wait "$runner" || true
+    } 2>/dev/null
+    modes="$(drive_modes_after "$lines" | uniq | tr '\n' ' ')"
+    if [ "$shown" -eq 1 ] && [ "$ended" -eq 1 ] && [ "$(drive_modes_after "$lines" | tail -n 1)" = 22 ] &&
+        ! grep -q '^\[  FAILED  \]' "$log"; then
+        echo "  $what: the press was returned and the program ended (drive modes after loading, hex: $modes)"
+        passed=$((passed + 1))
+    else
+        echo "  $what: FAILED (on Wine's display: $shown; ended: $ended; drive modes after loading: $modes; $log):"
+        tr -d '\r' <"$log" | tail -n 15
+        failed=$((failed + 1))
+    fi
+}
+
 # --- the serial run against press-sim --------------------------------------------------------------
 report="$work/press-sim.report"
 mkfifo "$work/sim-input"
@@ -138,6 +198,8 @@ else
     (cd "$out/tests/app" && PRESS_SIM_REPORT="$report" timeout 300 "$wine_loader" ./windows_link_tests.exe \
         --gtest_color=no) >"$log" 2>&1 || true
     count "$log"
+    termination_run "the end of the Wine session" session
+    termination_run "the console's Ctrl+C" console
     echo "  press-sim received $(grep -c '^<- t=' "$report" || true) requests; its report: $out/press-sim.report"
     cp "$report" "$out/press-sim.report"
 fi

@@ -7,8 +7,10 @@
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -25,6 +27,7 @@
 #include "modal_answerer.h"
 #include "program_folder.h"
 #include "station_lock.h"
+#include "termination_signals.h"
 #include "win_serial_port.h"
 
 namespace {
@@ -131,6 +134,54 @@ TEST_F(WindowsLinkRunTest, TheLinkComesUpAHandLoadingStopsItselfAndACloseReturns
     modals.answerYes = true;
     form->close();
     EXPECT_TRUE(waitForMode(station::kModeReturn, 5000)) << "the close did not return the press";
+}
+
+// The end of the Windows session, or a console's Ctrl+C, while the press loads by hand. Run
+// only when scripts/windows_program_tests.sh names a mark file in PRESS_TERMINATION_MARK: the
+// test loads the press, writes the mark and waits; the script then ends the Wine session (or
+// sends the console's Ctrl+C) and judges from press-sim's report and the process's end, since
+// the system may end this process as soon as the window has answered the session's end.
+class WindowsTerminationTest : public WindowsLinkRunTest {
+protected:
+    void SetUp() override {
+        if (std::getenv("PRESS_TERMINATION_MARK") == nullptr) {
+            GTEST_SKIP() << "run by scripts/windows_program_tests.sh with a mark file";
+        }
+        WindowsLinkRunTest::SetUp();
+    }
+};
+
+TEST_F(WindowsTerminationTest, ReturnsTheLoadedPressAndEnds) {
+    app::closeOnTerminationSignals(*form);
+    ASSERT_TRUE(waitFor([](const station::Station& s) { return s.state.link.linkWatchdog > 0; }, 10000)) << "no link";
+    click("btFREEhand");
+    ASSERT_TRUE(waitFor([](const station::Station& s) { return s.panel.btDown.down; }, 3000));
+    click("btFREEnew");
+    click("btPlay");
+    click("btUp");
+    // 5 kN/s: the auto-stop's threshold is most of a minute away.
+    for (int i = 0; i < 5; ++i) click("btPLUS");
+    ASSERT_TRUE(waitForMode(station::kModeStart, 5000)) << "press-sim was not started";
+    ASSERT_TRUE(waitFor([](const station::Station& s) { return s.state.measure.force > 3.0; }, 10000)) << "no load";
+
+    QFile mark(QString::fromLocal8Bit(std::getenv("PRESS_TERMINATION_MARK")));
+    ASSERT_TRUE(mark.open(QIODevice::WriteOnly)) << "the mark file cannot be written";
+    mark.write("loading\n");
+    mark.close();
+    // The end of the session reaches only windows the system has: the script checks this line.
+    std::printf("loading at %.1f kN on the %s platform; waiting for the termination\n",
+                read([](const station::Station& s) { return s.state.measure.force; }),
+                qPrintable(QGuiApplication::platformName()));
+    std::fflush(stdout);
+
+    // No question may be asked: the termination closes without one.
+    QElapsedTimer waited;
+    waited.start();
+    while (!form->closed() && waited.elapsed() < 60000) QTest::qWait(20);
+    ASSERT_TRUE(form->closed()) << "no termination closed the window";
+    EXPECT_TRUE(modals.texts.empty()) << "a termination asked a question";
+    EXPECT_TRUE(waitForMode(station::kModeReturn, 5000)) << "the termination did not return the press";
+    form.reset();
 }
 
 // The port's own failures: a port no machine has is reported as missing, and the line of a
