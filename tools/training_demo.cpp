@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     // The break as the hand programme sees it: the force falls more than 512 codes below
     // its peak, or the controller reports the break.
     const auto broken = [&] {
-        const std::int32_t forceNow = readI16(m.measurement, meas::kForce);
+        const std::int32_t forceNow = m.forceCode;
         return m.forcePeakCode - forceNow > 512 || (m.measurement[meas::kStatus2] & kStatusBreak) != 0;
     };
     const auto wallStart = std::chrono::steady_clock::now();
