@@ -21,13 +21,14 @@ namespace {
 
 // Everything a window-opening command can ask of the platform, counted.
 struct Opened {
-    std::size_t calls, warnings, confirmations, fileDialogs, protocols, printouts;
+    std::size_t calls, warnings, confirmations, fileDialogs, protocols, printouts, curvesWindows;
     bool operator==(const Opened&) const = default;
 };
 
 Opened opened(const SimulatedPlatform& platform) {
     return {platform.calls().size(),       platform.warnings().size(),  platform.confirmations().size(),
-            platform.fileDialogs().size(), platform.protocols().size(), platform.printedTitles().size()};
+            platform.fileDialogs().size(), platform.protocols().size(), platform.printedTitles().size(),
+            platform.curvesWindows().size()};
 }
 
 JournalRecord record(Journal journal) {

@@ -13,7 +13,7 @@ add_executable(windows_link_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/windows_link_run.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/app_test_main.cpp)
 foreach(tests app_windows_tests windows_link_tests)
-  target_link_libraries(${tests} PRIVATE press_app Qt6::Test GTest::gtest)
+  target_link_libraries(${tests} PRIVATE press_app station_test_support Qt6::Test GTest::gtest)
   target_compile_options(${tests} PRIVATE ${PRESS_WARNINGS})
   target_compile_definitions(${tests} PRIVATE PRESS_PROGRAM_DIR="${PRESS_PROGRAM_DIR}")
 endforeach()
