@@ -11,8 +11,8 @@
 #include <system_error>
 #include <thread>
 
+#include "journal_sql.h"
 #include "native_path.h"
-#include "records/laboratory_delivery.h"
 
 namespace app {
 
@@ -38,72 +38,6 @@ constexpr const char* kCurvesTable =
     " point_count INTEGER NOT NULL,"
     " points BLOB NOT NULL,"
     " PRIMARY KEY (record_key, specimen))";
-
-// A prepared statement that finalizes itself.
-class Statement {
-public:
-    Statement(sqlite3* db, const std::string& sql) {
-        if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(stmt_);
-            stmt_ = nullptr;
-        }
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool ok() const { return stmt_ != nullptr; }
-    sqlite3_stmt* get() const { return stmt_; }
-
-    void bindText(int index, const std::string& text) {
-        sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-    }
-    void bindInteger(int index, std::int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
-    void bindValue(int index, const FieldValue& value) {
-        if (const auto* i = std::get_if<std::int64_t>(&value)) {
-            bindInteger(index, *i);
-        } else if (const auto* d = std::get_if<double>(&value)) {
-            sqlite3_bind_double(stmt_, index, *d);
-        } else if (const auto* s = std::get_if<std::string>(&value)) {
-            bindText(index, *s);
-        } else {
-            sqlite3_bind_null(stmt_, index);
-        }
-    }
-    int step() { return sqlite3_step(stmt_); }
-
-    // A column as the engine holds it; its bytes are copied by the length SQLite reports.
-    FieldValue value(int column) const {
-        switch (sqlite3_column_type(stmt_, column)) {
-            case SQLITE_INTEGER:
-                return std::int64_t{sqlite3_column_int64(stmt_, column)};
-            case SQLITE_FLOAT:
-                return sqlite3_column_double(stmt_, column);
-            case SQLITE_TEXT:
-                return text(column);
-            default:
-                return std::monostate{};  // empty, or bytes no field of ours holds
-        }
-    }
-    std::string text(int column) const {
-        const unsigned char* bytes = sqlite3_column_text(stmt_, column);
-        const int size = sqlite3_column_bytes(stmt_, column);
-        if (bytes == nullptr || size <= 0) return {};
-        return std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
-    }
-
-private:
-    sqlite3_stmt* stmt_ = nullptr;
-};
-
-std::string sqlName(std::string_view name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
 
 // The file name as an SQLite URI that opens it immutable: read without a lock or a side
 // file, as a file nothing writes. Every byte outside the unreserved set is escaped.
@@ -365,7 +299,7 @@ std::optional<JournalDatabase::Opened> JournalDatabase::openForWriting(const fs:
     }
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     keepInMemory(db);
-    database->findOutbox();
+    database->outbox_.find();
     database->findCurves();
     return Opened{std::move(database), {JournalOpening::Status::Opened, {}}};
 }
@@ -391,13 +325,13 @@ JournalDatabase::Opened JournalDatabase::openForReading(const fs::path& file, Jo
     if (auto problem = checkTable(db, journal)) {
         return {nullptr, *problem};
     }
-    database->findOutbox();
+    database->outbox_.find();
     database->findCurves();
     return {std::move(database), {JournalOpening::Status::Opened, {}}};
 }
 
 JournalDatabase::JournalDatabase(sqlite3* db, fs::path file, Journal journal, Sharing sharing)
-    : db_(db), file_(std::move(file)), journal_(journal), sharing_(sharing) {
+    : db_(db), file_(std::move(file)), journal_(journal), sharing_(sharing), outbox_(db, journal, lastError_) {
     sqlite3_busy_handler(db_, &JournalDatabase::waitForOthers, this);
 }
 
@@ -408,22 +342,7 @@ void JournalDatabase::findCurves() {
     hasCurves_ = curves.ok() && curves.step() == SQLITE_ROW;
 }
 
-void JournalDatabase::findOutbox() {
-    Statement outbox(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'laboratory_outbox'");
-    hasOutbox_ = outbox.ok() && outbox.step() == SQLITE_ROW;
-    Statement queued(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'laboratory_queued'");
-    hasQueued_ = queued.ok() && queued.step() == SQLITE_ROW;
-}
-
-std::optional<std::string> JournalDatabase::execute(const char* sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        std::string reason = message != nullptr ? message : sqlite3_errmsg(db_);
-        sqlite3_free(message);
-        return reason;
-    }
-    return std::nullopt;
-}
+std::optional<std::string> JournalDatabase::execute(const char* sql) { return executeSql(db_, sql); }
 
 std::string JournalDatabase::quotedTable() const { return sqlName(station::journalTable(journal_)); }
 
@@ -481,22 +400,8 @@ void JournalDatabase::countInto(Selection& selection) {
 template <typename Fill>
 bool JournalDatabase::query(const std::string& sql, const Selection& selection, const std::vector<std::int64_t>& extra,
                             Fill&& fill) {
-    Statement statement(db_, sql);
-    if (!statement.ok()) {
-        lastError_ = sqlite3_errmsg(db_);
-        return false;
-    }
-    int index = 1;
-    for (const std::string& value : selection.values) statement.bindText(index++, value);
-    for (std::int64_t value : extra) statement.bindInteger(index++, value);
-    int rc = SQLITE_ROW;
-    while ((rc = statement.step()) == SQLITE_ROW) {
-        if (!fill(statement)) {
-            return true;
-        }
-    }
-    if (rc != SQLITE_DONE) {
-        lastError_ = sqlite3_errmsg(db_);
+    if (auto failure = querySql(db_, sql, selection.values, extra, std::forward<Fill>(fill))) {
+        lastError_ = *failure;
         return false;
     }
     return true;
@@ -597,16 +502,6 @@ std::optional<std::int64_t> JournalDatabase::nextKey(const Selection& selection,
     return found;
 }
 
-namespace {
-JournalRecord recordFrom(const Statement& s, Journal journal) {
-    JournalRecord record = JournalRecord::blank(journal);
-    record.key = sqlite3_column_int64(s.get(), 0);
-    for (std::size_t i = 0; i < record.values.size(); ++i) {
-        record.values[i] = s.value(static_cast<int>(i) + 1);
-    }
-    return record;
-}
-}  // namespace
 
 std::optional<JournalRecord> JournalDatabase::record(std::int64_t key) {
     std::optional<JournalRecord> found;
@@ -728,28 +623,8 @@ station::JournalWrite JournalDatabase::append(const JournalRecord& record) {
             if (keep.step() != SQLITE_DONE) failed();
         }
     }
-    if (failure.empty() && keepOutbox_) {
-        // The record and its place in the outbox are written together or not at all.
-        Statement queue(db_,
-                        "INSERT INTO laboratory_outbox (record_uid, record_key, queued_at) "
-                        "VALUES (?, ?, strftime('%Y-%m-%d %H:%M:%f', 'now'))");
-        if (!queue.ok()) {
-            failed();
-        } else {
-            queue.bindText(1, station::newRecordUid());
-            queue.bindInteger(2, key);
-            if (queue.step() != SQLITE_DONE) failed();
-        }
-        if (failure.empty() && hasQueued_) {
-            Statement mark(db_, "INSERT OR IGNORE INTO laboratory_queued (record_key) VALUES (?)");
-            if (!mark.ok()) {
-                failed();
-            } else {
-                mark.bindInteger(1, key);
-                if (mark.step() != SQLITE_DONE) failed();
-            }
-        }
-    }
+    // The record and its place in the laboratory's outbox are written together or not at all.
+    if (failure.empty() && !outbox_.queueAppended(key)) failed();
     if (failure.empty()) {
         if (auto commit = execute("COMMIT")) {
             failure = *commit;
@@ -786,26 +661,8 @@ std::optional<std::string> JournalDatabase::remove(std::int64_t key) {
             if (forget.step() != SQLITE_DONE) failure = sqlite3_errmsg(db_);
         }
     }
-    if (!failure && hasOutbox_) {
-        // A record deleted before it was delivered is not delivered any more.
-        Statement unqueue(db_, "DELETE FROM laboratory_outbox WHERE record_key = ?");
-        if (!unqueue.ok()) {
-            failure = sqlite3_errmsg(db_);
-        } else {
-            unqueue.bindInteger(1, key);
-            if (unqueue.step() != SQLITE_DONE) failure = sqlite3_errmsg(db_);
-        }
-    }
-    if (!failure && hasQueued_) {
-        // The number may be given to the next record written: it has never been queued.
-        Statement unmark(db_, "DELETE FROM laboratory_queued WHERE record_key = ?");
-        if (!unmark.ok()) {
-            failure = sqlite3_errmsg(db_);
-        } else {
-            unmark.bindInteger(1, key);
-            if (unmark.step() != SQLITE_DONE) failure = sqlite3_errmsg(db_);
-        }
-    }
+    // A record deleted before it was delivered is not delivered any more.
+    if (!failure && !outbox_.forgetRemoved(key)) failure = sqlite3_errmsg(db_);
     if (!failure) failure = execute("COMMIT");
     if (failure) execute("ROLLBACK");
     return failure;
@@ -846,170 +703,6 @@ std::optional<std::vector<station::SpecimenCurve>> JournalDatabase::curves(std::
         return std::nullopt;
     }
     return found;
-}
-
-std::optional<std::string> JournalDatabase::keepOutbox() {
-    if (!hasOutbox_ || !hasQueued_) {
-        if (auto failure = execute("BEGIN IMMEDIATE")) return failure;
-        std::optional<std::string> failure = execute("CREATE TABLE IF NOT EXISTS laboratory_outbox ("
-                                                     " record_uid TEXT PRIMARY KEY NOT NULL,"
-                                                     " record_key INTEGER NOT NULL UNIQUE,"
-                                                     " queued_at TEXT NOT NULL,"
-                                                     " attempts INTEGER NOT NULL DEFAULT 0,"
-                                                     " refusal TEXT)");
-        if (!failure && !hasQueued_) {
-            failure = execute("CREATE TABLE IF NOT EXISTS laboratory_queued (record_key INTEGER PRIMARY KEY)");
-            if (!failure && hasOutbox_) {
-                // A file that delivered before it kept the marks: which of its records went
-                // cannot be told, so every one counts as queued and none is sent twice.
-                const std::string mark = "INSERT OR IGNORE INTO laboratory_queued (record_key) SELECT " +
-                                         quotedKey() + " FROM " + quotedTable();
-                failure = execute(mark.c_str());
-            }
-        }
-        if (!failure) failure = execute("COMMIT");
-        if (failure) {
-            execute("ROLLBACK");
-            return failure;
-        }
-        hasOutbox_ = true;
-        hasQueued_ = true;
-    }
-    keepOutbox_ = true;
-    return std::nullopt;
-}
-
-std::optional<std::int64_t> JournalDatabase::recordsFromBefore() {
-    std::optional<std::int64_t> count;
-    if (!hasQueued_) return count;
-    query("SELECT count(*) FROM " + quotedTable() + " t WHERE NOT EXISTS (SELECT 1 FROM laboratory_queued q "
-          "WHERE q.record_key = t." + quotedKey() + ")",
-          {}, {}, [&](Statement& s) {
-              count = sqlite3_column_int64(s.get(), 0);
-              return false;
-          });
-    return count;
-}
-
-std::optional<std::string> JournalDatabase::queueRecordsFromBefore(std::int64_t& queued) {
-    queued = 0;
-    if (!hasOutbox_ || !hasQueued_) return std::string("очередь отправки не ведётся");
-    if (auto failure = execute("BEGIN IMMEDIATE")) return failure;
-    std::optional<std::string> failure;
-    std::vector<std::int64_t> keys;
-    {
-        Statement find(db_, "SELECT " + quotedKey() + " FROM " + quotedTable() + " t WHERE NOT EXISTS (SELECT 1 FROM "
-                                "laboratory_queued q WHERE q.record_key = t." + quotedKey() + ") ORDER BY 1");
-        if (!find.ok()) failure = sqlite3_errmsg(db_);
-        int step = SQLITE_DONE;
-        while (!failure && (step = find.step()) == SQLITE_ROW) keys.push_back(sqlite3_column_int64(find.get(), 0));
-        if (!failure && step != SQLITE_DONE) failure = sqlite3_errmsg(db_);
-    }
-    // Each record goes into the outbox with an identifier of its own and is marked in the
-    // same transaction: a second run finds it marked and queues nothing again.
-    Statement queue(db_,
-                    "INSERT INTO laboratory_outbox (record_uid, record_key, queued_at) "
-                    "VALUES (?, ?, strftime('%Y-%m-%d %H:%M:%f', 'now'))");
-    Statement mark(db_, "INSERT INTO laboratory_queued (record_key) VALUES (?)");
-    if (!failure && (!queue.ok() || !mark.ok())) failure = sqlite3_errmsg(db_);
-    for (std::size_t i = 0; !failure && i < keys.size(); ++i) {
-        sqlite3_reset(queue.get());
-        sqlite3_reset(mark.get());
-        queue.bindText(1, station::newRecordUid());
-        queue.bindInteger(2, keys[i]);
-        mark.bindInteger(1, keys[i]);
-        if (queue.step() != SQLITE_DONE || mark.step() != SQLITE_DONE) failure = sqlite3_errmsg(db_);
-    }
-    if (!failure) failure = execute("COMMIT");
-    if (failure) {
-        execute("ROLLBACK");
-        return failure;
-    }
-    queued = static_cast<std::int64_t>(keys.size());
-    return std::nullopt;
-}
-
-std::optional<std::vector<JournalDatabase::Pending>> JournalDatabase::pending(std::int64_t limit) {
-    if (!hasOutbox_) return std::vector<Pending>{};
-    std::vector<Pending> found;
-    std::vector<std::string> orphans;
-    std::string fields = "t." + quotedKey();
-    for (const station::JournalField& field : station::journalFields(journal_)) fields += ", t." + sqlName(field.name);
-    const bool ok = query("SELECT " + fields +
-                              ", o.record_uid, o.refusal IS NOT NULL, o.record_key FROM laboratory_outbox o LEFT JOIN " +
-                              quotedTable() + " t ON t." + quotedKey() +
-                              " = o.record_key ORDER BY o.refusal IS NOT NULL, o.rowid LIMIT ?",
-                          {}, {limit}, [&](Statement& s) {
-                              const int columns = static_cast<int>(station::journalFields(journal_).size()) + 1;
-                              std::string uid = s.text(columns);
-                              if (sqlite3_column_type(s.get(), 0) == SQLITE_NULL || !station::isRecordUid(uid)) {
-                                  orphans.push_back(std::move(uid));
-                                  return true;
-                              }
-                              found.push_back({std::move(uid), recordFrom(s, journal_),
-                                               sqlite3_column_int(s.get(), columns + 1) != 0});
-                              return true;
-                          });
-    if (!ok) return std::nullopt;
-    if (!orphans.empty()) delivered(orphans);
-    return found;
-}
-
-std::optional<std::string> JournalDatabase::delivered(const std::vector<std::string>& uids) {
-    if (uids.empty()) return std::nullopt;
-    if (auto failure = execute("BEGIN IMMEDIATE")) return failure;
-    std::optional<std::string> failure;
-    Statement erase(db_, "DELETE FROM laboratory_outbox WHERE record_uid = ?");
-    if (!erase.ok()) failure = sqlite3_errmsg(db_);
-    for (std::size_t i = 0; !failure && i < uids.size(); ++i) {
-        sqlite3_reset(erase.get());
-        erase.bindText(1, uids[i]);
-        if (erase.step() != SQLITE_DONE) failure = sqlite3_errmsg(db_);
-    }
-    if (!failure) failure = execute("COMMIT");
-    if (failure) execute("ROLLBACK");
-    return failure;
-}
-
-std::optional<std::string> JournalDatabase::markRefused(const std::string& uid, const std::string& reason) {
-    if (auto failure = execute("BEGIN IMMEDIATE")) return failure;
-    std::optional<std::string> failure;
-    Statement mark(db_, "UPDATE laboratory_outbox SET refusal = ?, attempts = attempts + 1 WHERE record_uid = ?");
-    if (!mark.ok()) {
-        failure = sqlite3_errmsg(db_);
-    } else {
-        mark.bindText(1, reason);
-        mark.bindText(2, uid);
-        if (mark.step() != SQLITE_DONE) failure = sqlite3_errmsg(db_);
-    }
-    if (!failure) failure = execute("COMMIT");
-    if (failure) execute("ROLLBACK");
-    return failure;
-}
-
-std::optional<JournalDatabase::OutboxCounts> JournalDatabase::outboxCounts() {
-    OutboxCounts counts;
-    if (!hasOutbox_) return counts;
-    const bool ok = query("SELECT count(*), count(refusal), (SELECT refusal FROM laboratory_outbox WHERE refusal IS "
-                          "NOT NULL ORDER BY rowid DESC LIMIT 1) FROM laboratory_outbox",
-                          {}, {}, [&](Statement& s) {
-                              counts.waiting = sqlite3_column_int64(s.get(), 0);
-                              counts.refused = sqlite3_column_int64(s.get(), 1);
-                              counts.lastRefusal = s.text(2);
-                              return false;
-                          });
-    if (!ok) return std::nullopt;
-    return counts;
-}
-
-std::optional<std::string> JournalDatabase::outboxUid(std::int64_t key) {
-    std::optional<std::string> uid;
-    if (!hasOutbox_) return uid;
-    query("SELECT record_uid FROM laboratory_outbox WHERE record_key = ?", {}, {key}, [&](Statement& s) {
-        uid = s.text(0);
-        return false;
-    });
-    return uid;
 }
 
 }  // namespace app

@@ -13,8 +13,9 @@
 // left beside it holds commits, which are then read with it.
 //
 // Two connections write: the window's (records) and the laboratory delivery's (its
-// outbox). A write waits for the other's transaction to end, which takes a moment, at
-// most Sharing::longestWait; then it fails with the engine's "database is locked".
+// outbox, see laboratory_outbox.h). A write waits for the other's transaction to end,
+// which takes a moment, at most Sharing::longestWait; then it fails with the engine's
+// "database is locked".
 //
 // Every query is prepared with its values bound as parameters; the operator's texts never
 // become part of a statement. Reads check each value's kind and length as SQLite reports it.
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "core/journal_record.h"
+#include "laboratory_outbox.h"
 
 struct sqlite3;
 
@@ -114,40 +116,8 @@ public:
     bool fileMoved() const;
     std::optional<std::string> remove(std::int64_t key);
 
-    // ---- The outbox of the laboratory journal ----
-    // A table beside the journal's own (its records are not touched) that holds, for every
-    // record written while the station delivers to a laboratory server, the record's
-    // identifier until the server has it. Made when missing; from then on every append puts
-    // the new record into it in the same transaction, and deleting a record takes it out.
-    std::optional<std::string> keepOutbox();
-    bool keepsOutbox() const { return keepOutbox_; }
-    struct Pending {
-        std::string uid;
-        station::JournalRecord record;
-        bool refusedBefore = false;
-    };
-    // Records waiting for delivery, the oldest first and those the server refused last.
-    // Entries whose record is gone from the journal are dropped.
-    std::optional<std::vector<Pending>> pending(std::int64_t limit);
-    // The server has these records: they leave the outbox, in one transaction.
-    std::optional<std::string> delivered(const std::vector<std::string>& uids);
-    // The server refused this record: it stays, with the server's reason.
-    std::optional<std::string> markRefused(const std::string& uid, const std::string& reason);
-    struct OutboxCounts {
-        std::int64_t waiting = 0;
-        std::int64_t refused = 0;
-        std::string lastRefusal;
-    };
-    std::optional<OutboxCounts> outboxCounts();
-    // The record identifier of a record in the outbox.
-    std::optional<std::string> outboxUid(std::int64_t key);
-    // Records from before: those of the journal never put into the outbox (written while
-    // no server was named, or before the outbox was kept). A mark beside the outbox
-    // (`laboratory_queued`) keeps every record that has ever been queued, so each is
-    // queued once only. How many there are (nothing when unreadable or no outbox is kept).
-    std::optional<std::int64_t> recordsFromBefore();
-    // Puts them into the outbox, marked, in one transaction; `queued` says how many.
-    std::optional<std::string> queueRecordsFromBefore(std::int64_t& queued);
+    // The laboratory's outbox beside the journal's own table, on this connection.
+    LaboratoryOutbox& outbox() { return outbox_; }
 
     // ---- The specimens' load curves ----
     // A table beside the journal's own, made by the first write that carries curves (a
@@ -172,7 +142,6 @@ private:
     // The engine's busy handler: short naps until the other connection's transaction has
     // ended, the longest wait has passed or the stop is set.
     static int waitForOthers(void* self, int attempts);
-    void findOutbox();
     void findCurves();
     std::optional<std::string> execute(const char* sql);
     // Runs a statement that fills `out`, remembering the engine's reason on failure.
@@ -188,10 +157,8 @@ private:
     std::string lastError_;
     Sharing sharing_;
     std::chrono::steady_clock::time_point waitBegan_;
-    bool hasOutbox_ = false;   // the file has an outbox table
-    bool keepOutbox_ = false;  // appends go into it
-    bool hasQueued_ = false;   // the file marks the records ever queued
-    bool hasCurves_ = false;   // the file has the curves table
+    bool hasCurves_ = false;  // the file has the curves table
+    LaboratoryOutbox outbox_;
 };
 
 }  // namespace app

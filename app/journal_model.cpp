@@ -73,7 +73,7 @@ std::optional<station::JournalWrite> JournalModel::reopenForWriting() {
                                      missing ? WriteFailure::Missing : WriteFailure::Refused};
     }
     if (keepOutbox_) {
-        if (auto failure = opened.database->keepOutbox()) {
+        if (auto failure = opened.database->outbox().keep()) {
             return station::JournalWrite{std::nullopt, *failure, WriteFailure::ReadOnly};
         }
     }
@@ -161,23 +161,23 @@ std::optional<std::string> JournalModel::remove(std::int64_t key) {
 std::optional<std::string> JournalModel::keepOutbox() {
     if (!database_) return std::string(kClosed);
     keepOutbox_ = true;
-    return database_->keepOutbox();
+    return database_->outbox().keep();
 }
 
-std::optional<JournalDatabase::OutboxCounts> JournalModel::outboxCounts() {
+std::optional<LaboratoryOutbox::Counts> JournalModel::outboxCounts() {
     if (!database_) return std::nullopt;
-    return database_->outboxCounts();
+    return database_->outbox().counts();
 }
 
 std::optional<std::int64_t> JournalModel::recordsFromBefore() {
     if (!database_) return std::nullopt;
-    return database_->recordsFromBefore();
+    return database_->outbox().recordsFromBefore();
 }
 
 std::optional<std::string> JournalModel::queueRecordsFromBefore(std::int64_t& queued) {
     queued = 0;
     if (!database_) return std::string(kClosed);
-    return database_->queueRecordsFromBefore(queued);
+    return database_->outbox().queueRecordsFromBefore(queued);
 }
 
 void JournalModel::setFilter(const station::JournalFilter& filter) {

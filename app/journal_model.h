@@ -53,7 +53,7 @@ public:
     // Puts every record written from now on into the outbox of the laboratory journal.
     std::optional<std::string> keepOutbox();
     // The records waiting in that outbox (nothing when the journal is closed or unreadable).
-    std::optional<JournalDatabase::OutboxCounts> outboxCounts();
+    std::optional<LaboratoryOutbox::Counts> outboxCounts();
     // The records never put into that outbox, and putting them there once each.
     std::optional<std::int64_t> recordsFromBefore();
     std::optional<std::string> queueRecordsFromBefore(std::int64_t& queued);

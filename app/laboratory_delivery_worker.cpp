@@ -196,7 +196,7 @@ private:
         }
         LaboratoryStatus counted;
         for (const auto& journal : journals_) {
-            if (const auto counts = journal->outboxCounts()) {
+            if (const auto counts = journal->outbox().counts()) {
                 counted.waiting += counts->waiting;
                 counted.refused += counts->refused;
                 if (!counts->lastRefusal.empty()) counted.refusal = station::laboratoryReasonFromStored(counts->lastRefusal);
@@ -216,10 +216,10 @@ private:
             std::set<std::string> tried;
             for (;;) {
                 if (shared_.stop.load()) return Outcome::Done;
-                auto pending = journal->pending(LaboratoryDelivery::kBatch);
+                auto pending = journal->outbox().pending(LaboratoryDelivery::kBatch);
                 if (!pending) break;
-                std::vector<JournalDatabase::Pending> fresh;
-                std::vector<JournalDatabase::Pending> again;
+                std::vector<LaboratoryOutbox::Pending> fresh;
+                std::vector<LaboratoryOutbox::Pending> again;
                 for (auto& item : *pending) {
                     if (tried.contains(item.uid)) continue;
                     tried.insert(item.uid);
@@ -246,14 +246,14 @@ private:
     // server refuses it, one by one, so only the records it refuses stay behind with its
     // reason. A record whose curves cannot be read from the journal file stays behind too,
     // with that reason: it is not delivered without them.
-    Outcome deliverBatch(JournalDatabase& journal, const std::vector<JournalDatabase::Pending>& batch) {
-        std::vector<const JournalDatabase::Pending*> sent;
+    Outcome deliverBatch(JournalDatabase& journal, const std::vector<LaboratoryOutbox::Pending>& batch) {
+        std::vector<const LaboratoryOutbox::Pending*> sent;
         std::vector<std::vector<station::SpecimenCurve>> curves;
         bool someRefused = false;
         for (const auto& item : batch) {
             auto read = journal.curves(item.record.key);
             if (!read) {
-                journal.markRefused(item.uid, station::storedLaboratoryReason(
+                journal.outbox().markRefused(item.uid, station::storedLaboratoryReason(
                                                   {"кривые записи не прочитаны из журнала", journal.lastError()}));
                 someRefused = true;
                 continue;
@@ -274,7 +274,7 @@ private:
             // Only now, with the server's commit done, do they leave the outbox: a cut-off in
             // between delivers them again, and the server ignores the second copies (and
             // adds no curves to a record it already has).
-            if (auto failure = journal.delivered(uids)) {
+            if (auto failure = journal.outbox().delivered(uids)) {
                 lastFailure_ = station::laboratoryReason({}, "журнал: " + *failure);
                 return Outcome::Lost;
             }
@@ -287,7 +287,7 @@ private:
             return Outcome::Lost;
         }
         if (sent.size() == 1) {
-            journal.markRefused(sent.front()->uid,
+            journal.outbox().markRefused(sent.front()->uid,
                                 station::storedLaboratoryReason(station::laboratoryReason(result.sqlState, result.error)));
             return Outcome::SomeRefused;
         }
@@ -303,7 +303,7 @@ private:
     // in the same transaction: a record arrives with its curves or not at all, and a record
     // delivered again (the server's commit done, the outbox not yet emptied) gets no second
     // copy of them. Records without curves need no transaction of their own.
-    PgSession::Result insertWithCurves(station::Journal journal, const std::vector<const JournalDatabase::Pending*>& sent,
+    PgSession::Result insertWithCurves(station::Journal journal, const std::vector<const LaboratoryOutbox::Pending*>& sent,
                                        const std::vector<std::vector<station::SpecimenCurve>>& curves,
                                        const std::vector<std::optional<std::string>>& values) {
         const auto wait = shared_.settings.serverWait;

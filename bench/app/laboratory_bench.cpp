@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     {
         app::LaboratoryDelivery delivery({server->connectionString("press2"), "Пресс 2"}, {{Journal::Gost12801, file}});
         for (;;) {
-            const auto counts = opened.database->outboxCounts();
+            const auto counts = opened.database->outbox().counts();
             if (counts && counts->waiting == 0) break;
             if (Clock::now() - started > 120s) {
                 std::fprintf(stderr, "delivery stalled: %s\n", station::laboratoryStatusText(delivery.status()).c_str());

@@ -410,7 +410,7 @@ TEST_F(JournalFilesTest, TheDeliverysOutboxWorkHoldsUpNoWrite) {
     const fs::path file = journalPath(Journal::Gost12801);
     auto window = app::JournalDatabase::open(file, Journal::Gost12801);
     ASSERT_TRUE(window.database);
-    ASSERT_FALSE(window.database->keepOutbox());
+    ASSERT_FALSE(window.database->outbox().keep());
     std::atomic<bool> stop{false};
     app::JournalSharing sharing;
     sharing.longestWait = std::chrono::milliseconds(3000);
@@ -423,17 +423,17 @@ TEST_F(JournalFilesTest, TheDeliverysOutboxWorkHoldsUpNoWrite) {
     std::atomic<int> failures{0};
     std::thread worker([&] {
         while (!stop.load()) {
-            const auto pending = delivery.database->pending(100);
+            const auto pending = delivery.database->outbox().pending(100);
             if (!pending) {
                 ++failures;
                 continue;
             }
             std::vector<std::string> uids;
             for (const auto& item : *pending) uids.push_back(item.uid);
-            if (!uids.empty()) delivery.database->markRefused(uids.back(), "отклонено");
-            if (delivery.database->delivered(uids)) ++failures;
+            if (!uids.empty()) delivery.database->outbox().markRefused(uids.back(), "отклонено");
+            if (delivery.database->outbox().delivered(uids)) ++failures;
             taken += static_cast<int>(uids.size());
-            if (!delivery.database->outboxCounts()) ++failures;
+            if (!delivery.database->outbox().counts()) ++failures;
         }
     });
     constexpr int kWrites = 200;
@@ -456,7 +456,7 @@ TEST_F(JournalFilesTest, TheDeliverysOutboxWorkHoldsUpNoWrite) {
     EXPECT_EQ(written, kWrites);
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(taken.load(), kWrites);
-    EXPECT_EQ(window.database->outboxCounts().value_or(app::JournalDatabase::OutboxCounts{-1, -1, {}}).waiting, 0);
+    EXPECT_EQ(window.database->outbox().counts().value_or(app::LaboratoryOutbox::Counts{-1, -1, {}}).waiting, 0);
     std::cout << "[journal] longest of " << kWrites << " writes beside the delivery's outbox work: "
               << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() << " ms\n";
 }

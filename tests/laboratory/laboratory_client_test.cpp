@@ -103,7 +103,7 @@ protected:
         auto opened = app::JournalDatabase::open(file, journal);
         EXPECT_TRUE(opened.database) << opened.opening.reason;
         if (!opened.database) return nullptr;
-        EXPECT_FALSE(opened.database->keepOutbox());
+        EXPECT_FALSE(opened.database->outbox().keep());
         return std::move(opened.database);
     }
     fs::path journalFile(const std::string& station, Journal journal) const {
@@ -113,7 +113,7 @@ protected:
         return {server()->connectionString(role), name, 2000ms};
     }
     static std::int64_t waiting(app::JournalDatabase& journal) {
-        const auto counts = journal.outboxCounts();
+        const auto counts = journal.outbox().counts();
         return counts ? counts->waiting : -1;
     }
 
@@ -203,7 +203,7 @@ TEST_F(LaboratoryClientTest, ARecordTheServerAlreadyHasIsNotAddedAgain) {
     ASSERT_TRUE(journal);
     const auto written = journal->append(asphalt("повтор"));
     ASSERT_TRUE(written.key);
-    const auto uid = journal->outboxUid(*written.key);
+    const auto uid = journal->outbox().uidOf(*written.key);
     ASSERT_TRUE(uid && station::isRecordUid(*uid));
     ASSERT_FALSE(server()->execute("INSERT INTO db12801 (record_uid, station, \"RecNo\", \"TestType\") VALUES ('" + *uid +
                                  "', 'Пресс А', " + std::to_string(*written.key) + ", 'повтор')"));
@@ -334,9 +334,9 @@ TEST_F(LaboratoryClientTest, RecordsFromBeforeAreSentOnceEachHoweverOftenTheComm
     for (const char* type : {"прежняя 1", "прежняя 2"}) ASSERT_TRUE(journal.append(asphalt(type)).key);
     ASSERT_TRUE(journal.append(withCurves(asphalt("прежняя 3"), {curveOf(1, 300), curveOf(2, 200, true)})).key);
     // The server is named: one record written since goes by itself.
-    ASSERT_FALSE(journal.keepOutbox());
+    ASSERT_FALSE(journal.outbox().keep());
     ASSERT_TRUE(journal.append(asphalt("новая")).key);
-    EXPECT_EQ(journal.recordsFromBefore(), 3);
+    EXPECT_EQ(journal.outbox().recordsFromBefore(), 3);
     app::LaboratoryDelivery delivery(settingsFor("press_a", "Пресс А"), {{Journal::Gost12801, file}});
     ASSERT_TRUE(waitUntil([&] { return waiting(journal) == 0; })) << station::laboratoryStatusText(delivery.status());
     EXPECT_EQ(serverCount(), 1);
@@ -344,12 +344,12 @@ TEST_F(LaboratoryClientTest, RecordsFromBeforeAreSentOnceEachHoweverOftenTheComm
     // Run twice: the first queues the three, the second finds nothing left to send.
     for (const std::int64_t expected : {3, 0}) {
         std::int64_t queued = -1;
-        ASSERT_FALSE(journal.queueRecordsFromBefore(queued));
+        ASSERT_FALSE(journal.outbox().queueRecordsFromBefore(queued));
         EXPECT_EQ(queued, expected);
         delivery.wake();
         ASSERT_TRUE(waitUntil([&] { return waiting(journal) == 0; })) << station::laboratoryStatusText(delivery.status());
     }
-    EXPECT_EQ(journal.recordsFromBefore(), 0);
+    EXPECT_EQ(journal.outbox().recordsFromBefore(), 0);
     EXPECT_EQ(serverCount(), 4);
     EXPECT_EQ(serverCount("\"TestType\" LIKE 'прежняя %'"), 3);
     EXPECT_EQ(server()->queryValue("SELECT count(DISTINCT \"RecNo\") FROM db12801"), "4");
@@ -367,7 +367,7 @@ TEST_F(LaboratoryClientTest, RecordsFromBeforeAreSentOnceEachHoweverOftenTheComm
     ASSERT_FALSE(journal.remove(*last.key));
     const auto reused = journal.append(asphalt("на её месте"));
     ASSERT_TRUE(reused.key);
-    EXPECT_EQ(journal.recordsFromBefore(), 0);
+    EXPECT_EQ(journal.outbox().recordsFromBefore(), 0);
     ASSERT_TRUE(waitUntil([&] { return serverCount("\"TestType\" = 'на её месте'") == 1; }));
 }
 
@@ -390,10 +390,10 @@ TEST_F(LaboratoryClientTest, AJournalThatDeliveredBeforeItKeptMarksSendsNothingA
     sqlite3_close(db);
     auto opened = app::JournalDatabase::open(file, Journal::Gost12801);
     ASSERT_TRUE(opened.database);
-    ASSERT_FALSE(opened.database->keepOutbox());
-    EXPECT_EQ(opened.database->recordsFromBefore(), 0);
+    ASSERT_FALSE(opened.database->outbox().keep());
+    EXPECT_EQ(opened.database->outbox().recordsFromBefore(), 0);
     std::int64_t queued = -1;
-    ASSERT_FALSE(opened.database->queueRecordsFromBefore(queued));
+    ASSERT_FALSE(opened.database->outbox().queueRecordsFromBefore(queued));
     EXPECT_EQ(queued, 0);
     EXPECT_EQ(waiting(*opened.database), 0);
 }

@@ -21,7 +21,7 @@ inline std::filesystem::path journalWithWaitingRecords(const std::filesystem::pa
     const std::filesystem::path file = makeJournal(programFolder, journal);
     {
         auto opened = app::JournalDatabase::open(file, journal);
-        if (!opened.database || opened.database->keepOutbox()) throw std::runtime_error("no outbox in " + file.string());
+        if (!opened.database || opened.database->outbox().keep()) throw std::runtime_error("no outbox in " + file.string());
     }
     fillJournal(file, journal, count, make);
     sqlite3* db = nullptr;
