@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "measure/chart_commands.h"
-#include "measure/chart_scaling.h"
 #include "panel_binder.h"
 
 namespace app {
@@ -69,7 +67,8 @@ bool samePoint(const station::ChartPoint& a, const station::ChartPoint& b) { ret
 
 }  // namespace
 
-ChartView::ChartView(station::Station& station, QWidget* parent) : QCustomPlot(parent), station_(station) {
+ChartView::ChartView(station::StationFace& face, QWidget* parent)
+    : QCustomPlot(parent), face_(face), station_(face.station()) {
     setObjectName(QStringLiteral("chrtSignTraces"));
     setUpLook();
     const station::ChartView views[] = {station::ChartView::ForceDeformation, station::ChartView::ForceTime,
@@ -218,11 +217,7 @@ void ChartView::wheelEvent(QWheelEvent* event) {
     }
     {
         StationAccess station;
-        if (delta > 0) {
-            station::wheelUp(station_.chart);
-        } else {
-            station::wheelDown(station_.chart);
-        }
+        face_.chartWheel(delta > 0);
     }
     event->accept();
     afterCommand();
@@ -236,7 +231,7 @@ void ChartView::mouseMoveEvent(QMouseEvent* event) {
     station::PointerShape shape;
     {
         StationAccess station;
-        shape = station::chrtSignTracesMouseMove(station_, x, y);
+        shape = face_.chartPointerAt(x, y);
     }
     setCursor(shape == station::PointerShape::CrossHair ? Qt::CrossCursor : Qt::ArrowCursor);
     afterCommand();
@@ -253,7 +248,7 @@ void ChartView::zoomTo(const QRect& pixels) {
     const double y1 = yAxis->pixelToCoord(r.top());
     {
         StationAccess station;
-        station_.chart.beginZoom({std::min(y0, y1), std::max(y0, y1)}, {std::min(x0, x1), std::max(x0, x1)});
+        face_.chartZoom({std::min(y0, y1), std::max(y0, y1)}, {std::min(x0, x1), std::max(x0, x1)});
     }
     afterCommand();
 }

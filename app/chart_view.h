@@ -12,7 +12,7 @@
 
 #include <qcustomplot.h>
 
-#include "core/station.h"
+#include "station/station_face.h"
 
 namespace app {
 
@@ -25,7 +25,7 @@ void applyChartAxis(QCPAxis* axis, const station::ChartAxis& model);
 class ChartView : public QCustomPlot {
     Q_OBJECT
 public:
-    ChartView(station::Station& station, QWidget* parent = nullptr);
+    ChartView(station::StationFace& face, QWidget* parent = nullptr);
 
     // Runs after the chart handed an operator's gesture to the station (the window
     // re-applies the Panel there: the read-out fields).
@@ -58,7 +58,8 @@ private:
     void zoomTo(const QRect& pixels);
     void afterCommand();
 
-    station::Station& station_;
+    station::StationFace& face_;
+    const station::Station& station_;
     std::array<SeriesView, 3> series_;
     QCPLayer* pointsLayer_ = nullptr;  // where the series draw
     std::uint64_t drawnRevision_ = 0;

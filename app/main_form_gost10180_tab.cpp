@@ -161,17 +161,8 @@ JournalPane* TMainForm::journalPane(const QString& name, station::Journal journa
 QGroupBox* TMainForm::buildGostJournal(QWidget* parent) {
     auto* box = new QGroupBox(QStringLiteral(" Журнал испытаний ГОСТ 10180 "), parent);
     box->setObjectName(QStringLiteral("gbJournal10180"));
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(6, 6, 6, 6);
-    column->addLayout(journalCommands(box,
-                                      {{"btGOSTcalculate", "Расчитать"},
-                                       {"btGOSTWrite", "Записать"},
-                                       {"btGOSTprotocol", "Протокол"}},
-                                      "btExport10180"));
-    column->addLayout(curvesCommand(box, "btGOSTcurves"));
-    box->findChild<QPushButton*>(QStringLiteral("btGOSTWrite"))->setToolTip(QStringLiteral("Записать в базу данных"));
-    box->findChild<QPushButton*>(QStringLiteral("btGOSTprotocol"))
-        ->setToolTip(QStringLiteral("Распечатать протокол..."));
+    auto* column = journalFrame(box, {"btGOSTcalculate", "btGOSTWrite", "Записать", "Записать в базу данных",
+                                      "btGOSTprotocol", "btExport10180", "btGOSTcurves"});
     auto* view = journalPane(QStringLiteral("dbg10180"), station::Journal::Gost10180, box);
     auto* menu = new QMenu(view);
     menu->setObjectName(QStringLiteral("mnDB"));

@@ -157,16 +157,8 @@ QWidget* TMainForm::buildG12801Rows(QWidget* parent) {
 QGroupBox* TMainForm::buildG12801Journal(QWidget* parent) {
     auto* box = new QGroupBox(QStringLiteral(" Журнал испытаний ГОСТ 12801 "), parent);
     box->setObjectName(QStringLiteral("gbJournal12801"));
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(6, 6, 6, 6);
-    column->addLayout(journalCommands(box,
-                                      {{"btCalc12801", "Расчитать"},
-                                       {"btSave12801", "Сохранить"},
-                                       {"btPrint12801", "Протокол"}},
-                                      "btExport12801"));
-    column->addLayout(curvesCommand(box, "btCurves12801"));
-    box->findChild<QPushButton*>(QStringLiteral("btSave12801"))->setToolTip(QStringLiteral("Сохранить в базу данных"));
-    box->findChild<QPushButton*>(QStringLiteral("btPrint12801"))->setToolTip(QStringLiteral("Распечатать протокол..."));
+    auto* column = journalFrame(box, {"btCalc12801", "btSave12801", "Сохранить", "Сохранить в базу данных",
+                                      "btPrint12801", "btExport12801", "btCurves12801"});
     column->addWidget(journalPane(QStringLiteral("dbg12801"), station::Journal::Gost12801, box), 1);
 
     // The filter: each non-empty edit is the start of its field.

@@ -112,7 +112,7 @@ QGroupBox* TMainForm::buildResults() {
     top->addWidget(open);
     top->addWidget(makeButton(QStringLiteral("btPrintFile"), QStringLiteral("Печать"), free));
     fl->addLayout(top);
-    chart_ = new ChartView(station_, free);
+    chart_ = new ChartView(face_, free);
     chart_->setMinimumSize(300, 220);
     fl->addWidget(chart_, 1);
     auto* bottom = new QHBoxLayout;

@@ -220,6 +220,21 @@ QHBoxLayout* curvesCommand(QWidget* parent, const char* name) {
     return row;
 }
 
+QVBoxLayout* journalFrame(QGroupBox* box, const JournalCommands& commands) {
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(6, 6, 6, 6);
+    column->addLayout(journalCommands(box,
+                                      {{commands.calculate, "Расчитать"},
+                                       {commands.write, commands.writeText},
+                                       {commands.protocol, "Протокол"}},
+                                      commands.exportName));
+    column->addLayout(curvesCommand(box, commands.curves));
+    box->findChild<QPushButton*>(QString::fromLatin1(commands.write))->setToolTip(QString::fromUtf8(commands.writeHint));
+    box->findChild<QPushButton*>(QString::fromLatin1(commands.protocol))
+        ->setToolTip(QStringLiteral("Распечатать протокол..."));
+    return column;
+}
+
 QLineEdit* filterEdit(const char* name, int maxLength, QWidget* parent) {
     auto* edit = makeEdit(QString::fromLatin1(name), parent, 110);
     edit->setAlignment(Qt::AlignLeft);

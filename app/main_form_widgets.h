@@ -14,7 +14,9 @@
 #include <vector>
 
 class QCheckBox;
+class QGroupBox;
 class QLabel;
+class QVBoxLayout;
 class QPushButton;
 class QToolButton;
 class QWidget;
@@ -87,5 +89,19 @@ QHBoxLayout* journalCommands(QWidget* parent, std::initializer_list<std::pair<co
 QHBoxLayout* curvesCommand(QWidget* parent, const char* name);
 
 QLineEdit* filterEdit(const char* name, int maxLength, QWidget* parent);
+
+// A journal's frame on its tab, named and titled, with its commands on top: calculate,
+// write and protocol (the write's and the protocol's hints), the export, and the curves
+// command under them. Returns the frame's column, for the journal's view and what follows.
+struct JournalCommands {
+    const char* calculate;
+    const char* write;
+    const char* writeText;
+    const char* writeHint;
+    const char* protocol;
+    const char* exportName;
+    const char* curves;
+};
+QVBoxLayout* journalFrame(QGroupBox* box, const JournalCommands& commands);
 
 }  // namespace app::layout

@@ -21,7 +21,7 @@
 #include <optional>
 
 #include "core/field_reading.h"
-#include "measure/key_filters.h"
+#include "core/keys.h"
 #include "station_lock.h"
 
 namespace app {

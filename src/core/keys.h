@@ -7,4 +7,7 @@ namespace station {
 
 enum class Key { Up, Down, Left, Right, PageDown, Space, Enter, Insert, Emergency, Other };
 
+// The character code a field receives for the Backspace key.
+inline constexpr char32_t kBackspace = 8;
+
 }  // namespace station

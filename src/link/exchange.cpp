@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/number_text.h"
-
 namespace station {
 
 namespace {

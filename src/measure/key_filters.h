@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "core/keys.h"
+
 namespace station {
 
 enum class KeyFilter {
@@ -13,9 +15,6 @@ enum class KeyFilter {
     Decimal,       // digits, Backspace, ',' or '.' as '.'; no second leading zero before a point
     Date,          // '-' and '.' become '/', everything else passes
 };
-
-// The character code the field receives for the Backspace key.
-inline constexpr char32_t kBackspace = 8;
 
 // What a field with the given filter inserts when `typed` is typed into `text`: the
 // character to insert, or nothing when it is dropped.

@@ -2,6 +2,7 @@
 
 #include "link/exchange.h"
 #include "link/port_selection.h"
+#include "measure/chart_commands.h"
 #include "measure/display_tick.h"
 #include "measure/main_window_commands.h"
 #include "records/journal_commands.h"
@@ -26,6 +27,18 @@ void StationFace::portLost() { serialPortLost(station_); }
 void StationFace::displayTick() { station::displayTick(station_); }
 
 void StationFace::trainingTick() { station::trainingTick(station_); }
+
+void StationFace::chartWheel(bool up) {
+    if (up) {
+        wheelUp(station_.chart);
+    } else {
+        wheelDown(station_.chart);
+    }
+}
+
+PointerShape StationFace::chartPointerAt(double x, double y) { return chrtSignTracesMouseMove(station_, x, y); }
+
+void StationFace::chartZoom(AxisRange left, AxisRange bottom) { station_.chart.beginZoom(left, bottom); }
 
 bool StationFace::keyDown(Key key, std::string_view focusedControl, KeyWindow window) {
     if (applicationKeyDown(station_, key, focusedControl)) {

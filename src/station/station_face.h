@@ -10,6 +10,7 @@
 
 #include "core/keys.h"
 #include "core/station.h"
+#include "measure/chart_scaling.h"
 #include "station/main_window_model.h"
 
 namespace station {
@@ -45,6 +46,13 @@ public:
     // (Insert in the main window and in the notes window notes the current values).
     // Returns whether the key was used.
     bool keyDown(Key key, std::string_view focusedControl, KeyWindow window);
+
+    // The load chart under the operator's hand: the wheel turned up or down, the pointer at
+    // the values x (bottom axis) and y (left axis), with the shape to show, and a dragged
+    // rectangle as a zoom.
+    void chartWheel(bool up);
+    PointerShape chartPointerAt(double x, double y);
+    void chartZoom(AxisRange left, AxisRange bottom);
 
     // A journal view's cursor moved: whether it shows a record now.
     void journalViewShows(Journal journal, bool hasRecord);

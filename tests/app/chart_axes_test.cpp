@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "chart_view.h"
+#include "station/station_face.h"
 #include "support/simulated_clock.h"
 
 namespace {
@@ -43,7 +44,8 @@ Labels drawnLabels(QCPAxis* axis) {
 TEST(ChartAxes, AboutFiveToTenLabelsThatNeverOverlapAtEverySize) {
     station::SimulatedPlatform platform;
     auto station = std::make_unique<station::Station>(platform);
-    app::ChartView view(*station);
+    station::StationFace face(*station);
+    app::ChartView view(face);
     const double spans[] = {0.01, 0.05, 0.2, 0.5, 1, 2, 6.6, 10, 37, 250, 1000, 5000};
     const QSize sizes[] = {{300, 220}, {420, 300}, {700, 480}, {1200, 760}};
     for (const QSize size : sizes) {
