@@ -1,38 +1,17 @@
 // The GOST 10180 tab of the main window: the series' set-up, its specimens and its journal. Every widget the station knows gets its control name as
 // objectName; captions are the window's own texts.
-#include <QAction>
+#include "main_form.h"
+
 #include <QCheckBox>
-#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMouseEvent>
-#include <QTimer>
 #include <QMenu>
-#include <QMenuBar>
-#include <QPainter>
-#include <QPushButton>
-#include <QScrollArea>
-#include <QStatusBar>
-#include <QTabBar>
-#include <QTabWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
-#include <array>
-#include <string_view>
-#include <tuple>
 
-#include "chart_view.h"
 #include "main_form_widgets.h"
-#include "indicator_widgets.h"
-#include "journal_view.h"
 #include "laboratory_view.h"
 #include "panel_binder.h"
-#include "main_form.h"
-#include "station_lock.h"
-#include "verification_form.h"
 
 namespace app {
 

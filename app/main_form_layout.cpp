@@ -1,39 +1,18 @@
 // The main window's frame: the indicators and the control column around the mode tabs
 // and the results with their chart. Every widget the station knows gets its control name as
 // objectName; captions are the window's own texts.
-#include <QAction>
-#include <QCheckBox>
-#include <QComboBox>
+#include "main_form.h"
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMouseEvent>
-#include <QTimer>
-#include <QMenu>
-#include <QMenuBar>
-#include <QPainter>
-#include <QPushButton>
-#include <QScrollArea>
-#include <QStatusBar>
-#include <QTabBar>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
-#include <array>
-#include <string_view>
-#include <tuple>
 
 #include "chart_view.h"
 #include "main_form_widgets.h"
-#include "indicator_widgets.h"
-#include "journal_view.h"
 #include "laboratory_view.h"
-#include "panel_binder.h"
-#include "main_form.h"
-#include "station_lock.h"
-#include "verification_form.h"
 
 namespace app {
 

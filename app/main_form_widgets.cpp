@@ -1,30 +1,17 @@
 #include "main_form_widgets.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QTimer>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStatusBar>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <array>
-#include <string_view>
-#include <tuple>
 
-#include "indicator_widgets.h"
 
 namespace app::layout {
 

@@ -1,24 +1,21 @@
 // What the platform shows the operator: sounds, boxes, the dialogs, help, the protocol
 // preview, the curves window, file dialogs and the chart's printout.
 #include "qt_platform.h"
+
+#include <QAbstractButton>
 #include <QApplication>
-#include <QDateTime>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
-#include <QPdfWriter>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinterInfo>
-#include <QPrinter>
-#include <QAbstractButton>
-#include <QDialog>
 #include <QMessageBox>
-#include <QThread>
-#include <algorithm>
+#include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <cstdio>
+
 #include "about_form.h"
 #include "config_form.h"
-#include "event_pump.h"
 #include "lin_form.h"
 #include "regulator_form.h"
 #include "russian_translations.h"
@@ -27,7 +24,6 @@
 #include "protocol_printer.h"
 #include "qt_path.h"
 #include "station_lock.h"
-#include "thread_timer.h"
 
 namespace app {
 
@@ -79,29 +75,34 @@ void QtPlatform::warningBox(const std::string& text) {
     box.exec();
 }
 
+namespace {
+
+// A question with two answers, the second one the default: whether the first was chosen.
+bool askBox(const QString& title, const std::string& text, QMessageBox::StandardButton yes, const QString& yesText,
+            QMessageBox::StandardButton no, const QString& noText, QWidget* parent) {
+    QMessageBox box(QMessageBox::Question, title, QString::fromStdString(text), yes | no, parent);
+    box.button(yes)->setText(yesText);
+    box.button(no)->setText(noText);
+    box.setDefaultButton(no);
+    showWholeTitle(box);
+    return box.exec() == yes;
+}
+
+}  // namespace
+
 bool QtPlatform::confirmBox(const std::string& text) {
     if (!mayShowModal(text)) return false;
     StationReleased released;
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Подтверждение"), QString::fromStdString(text),
-                    QMessageBox::Ok | QMessageBox::Cancel, dialogParent());
     // The buttons read as the questions name them ("[ OK ] - да", "[ Отмена ] - нет").
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
-    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
-    box.setDefaultButton(QMessageBox::Cancel);
-    showWholeTitle(box);
-    return box.exec() == QMessageBox::Ok;
+    return askBox(QStringLiteral("Подтверждение"), text, QMessageBox::Ok, QStringLiteral("OK"), QMessageBox::Cancel,
+                  QStringLiteral("Отмена"), dialogParent());
 }
 
 bool QtPlatform::questionBox(const std::string& text) {
     if (!mayShowModal(text)) return false;
     StationReleased released;
-    QMessageBox box(QMessageBox::Question, QStringLiteral(" Внимание: "), QString::fromStdString(text),
-                    QMessageBox::Yes | QMessageBox::No, dialogParent());
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
-    box.setDefaultButton(QMessageBox::No);
-    showWholeTitle(box);
-    return box.exec() == QMessageBox::Yes;
+    return askBox(QStringLiteral(" Внимание: "), text, QMessageBox::Yes, QStringLiteral("Да"), QMessageBox::No,
+                  QStringLiteral("Нет"), dialogParent());
 }
 
 THelpForm* QtPlatform::helpWindow() const { return helpWindow_.data(); }

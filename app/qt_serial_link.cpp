@@ -1,32 +1,8 @@
 // The platform's serial line: the port object, its opening and its exchange loop.
 #include "qt_platform.h"
-#include <QApplication>
-#include <QDateTime>
-#include <QDir>
-#include <QFileDialog>
-#include <QPdfWriter>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinterInfo>
-#include <QPrinter>
-#include <QAbstractButton>
-#include <QDialog>
-#include <QMessageBox>
-#include <QThread>
-#include <algorithm>
-#include <cstdio>
-#include "about_form.h"
-#include "config_form.h"
-#include "event_pump.h"
-#include "lin_form.h"
-#include "regulator_form.h"
-#include "russian_translations.h"
-#include "help_window.h"
-#include "curves_form.h"
-#include "protocol_printer.h"
-#include "qt_path.h"
+
+
 #include "station_lock.h"
-#include "thread_timer.h"
 
 namespace app {
 

@@ -206,8 +206,6 @@ bool thresholdCarried(Station& station, std::string_view fieldName, const Contro
     return false;
 }
 
-// Start refused after the press: the drive buttons go back to the state they had, and
-// nothing is sent.
 // The stop levels' colours: white while clear, yellow once stopped, red after the emergency.
 Colour stopLevelColour(StopLevel level) {
     switch (level) {
@@ -226,6 +224,8 @@ void showStopLevels(const DriveState& drive, Panel& p) {
     p.edAUTOSTOPLen.colour = stopLevelColour(drive.deformationStop);
 }
 
+// Start refused after the press: the drive buttons go back to the state they had, and
+// nothing is sent.
 void undoStartPress(Station& station) {
     Panel& p = station.panel;
     const DisplayState& latched = station.state.display;
@@ -233,7 +233,6 @@ void undoStartPress(Station& station) {
     p.btStop.down = latched.stopLatch;
     p.btBack.down = !latched.stopLatch;
 }
-
 
 struct IncrementColumn {
     const char* captionF;
